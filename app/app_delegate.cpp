@@ -1,0 +1,10 @@
+#include "app/app_delegate.h"
+
+namespace halvik {
+
+AppDelegate::AppDelegate(const Config& config, const Installation& installation, platform::Platform& platform)
+    : config_(config), installation_(installation), platform_(platform) {}
+
+AppDelegate::~AppDelegate() = default;
+
+}  // namespace halvik

@@ -1,0 +1,102 @@
+// AppDelegate: the one controller of the shell. It lives for the whole run, owns the window, the child
+// processes, the tunnel supervisor's state and the log, and reacts to platform events, all on the main
+// thread. Its methods are defined in the directory of the subsystem they belong to (app/, services/,
+// tunnel/, ui/); this header is the hub they all include. It reaches the outside world only through
+// platform/ interfaces, so tests drive it with a fake platform.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "platform/platform.h"
+#include "services/unique_fd.h"
+
+namespace halvik {
+
+// Where the program was installed: the resource folder that holds launcher.sh, and the folder of the
+// running executable (tsnet-proxy lies beside it).
+struct Installation {
+    std::optional<std::filesystem::path> resourceDir;
+    std::optional<std::filesystem::path> executableDir;
+};
+
+class AppDelegate {
+  public:
+    AppDelegate(const Config& config, const Installation& installation, platform::Platform& platform);
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+    ~AppDelegate();
+
+    // Application events.
+    void applicationDidFinishLaunching();
+
+    // Application log (services/app_log.cpp).
+    void openLog();
+    void note(const std::string& text);
+
+    // Child processes (services/child_process.cpp).
+    std::shared_ptr<platform::ChildTask> process(const std::string& executable,
+                                                 const std::vector<std::string>& arguments);
+
+    // Tunnel (tunnel/).
+    std::string tunnelKey() const;
+    std::string keyHash() const;
+    bool tunnelWanted() const;
+    void startTunnel();
+    void restartTunnelIfWanted();
+
+    // Interface language (app/language.cpp).
+    bool english() const;
+    std::string L(const std::string& ru, const std::string& en) const;
+
+    // Window and status page (ui/).
+    void buildWindow();
+    void showMessage(const std::string& text);
+
+    // Read access for tests and the entry point.
+    const Config& config() const { return config_; }
+    const std::vector<std::shared_ptr<platform::ChildTask>>& services() const { return services_; }
+    const std::shared_ptr<platform::ChildTask>& tunnel() const { return tunnel_; }
+    bool hasTunnelTimer() const { return tunnelTimer_ != nullptr; }
+    const std::string& tunnelLastKey() const { return tunnelLastKey_; }
+    bool tunnelLaunchWanted() const { return tunnelLaunchWanted_; }
+    bool tunnelCounted() const { return tunnelCounted_; }
+    double tunnelDelay() const { return tunnelDelay_; }
+    double tunnelNextAt() const { return tunnelNextAt_; }
+    bool logIsOpen() const { return log_.valid(); }
+    int logFd() const { return log_.get(); }
+    const std::optional<std::filesystem::path>& resources() const { return resources_; }
+    bool hasWindow() const { return window_ != nullptr; }
+    bool hasSignalSource() const { return signalSource_ != nullptr; }
+
+    // Earlier than every real reading of the clock.
+    static constexpr double kDistantPast = -std::numeric_limits<double>::infinity();
+
+  private:
+    const Config& config_;
+    const Installation installation_;
+    platform::Platform& platform_;
+
+    // The thirteen fields, in declaration order.
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<platform::WebView> webView_;
+    std::optional<std::filesystem::path> resources_;
+    std::vector<std::shared_ptr<platform::ChildTask>> services_;
+    std::shared_ptr<platform::ChildTask> tunnel_;
+    std::unique_ptr<platform::Timer> tunnelTimer_;
+    std::string tunnelLastKey_;
+    bool tunnelLaunchWanted_ = false;
+    bool tunnelCounted_ = true;
+    double tunnelDelay_ = 10.0;
+    double tunnelNextAt_ = kDistantPast;
+    UniqueFd log_;
+    std::unique_ptr<platform::SignalWatch> signalSource_;
+};
+
+}  // namespace halvik

@@ -1,0 +1,87 @@
+#include "app/config.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace halvik {
+namespace {
+
+std::optional<std::string_view> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(value);
+}
+
+}  // namespace
+
+std::int64_t parsePort(std::optional<std::string_view> value) {
+    if (!value || value->empty()) {
+        return kDefaultPort;
+    }
+    std::string_view text = *value;
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+        if (text.empty()) {
+            return kDefaultPort;
+        }
+    }
+    // Accumulate towards the negative side so that -2^63 fits.
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    std::int64_t accumulated = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return kDefaultPort;
+        }
+        const int digit = c - '0';
+        if (accumulated < (min + digit) / 10) {
+            return kDefaultPort;
+        }
+        accumulated = accumulated * 10 - digit;
+    }
+    if (negative) {
+        return accumulated;
+    }
+    if (accumulated == min) {
+        return kDefaultPort;
+    }
+    return -accumulated;
+}
+
+std::string homeUrl(std::int64_t port) {
+    return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+bool portIsUsable(std::int64_t port) {
+    return port >= 1 && port <= 65535;
+}
+
+std::filesystem::path dataDirFrom(std::optional<std::string_view> crmDataDir,
+                                  std::optional<std::string_view> xdgDataHome, const std::string& homeDir) {
+    if (crmDataDir && !crmDataDir->empty()) {
+        return std::filesystem::path(std::string(*crmDataDir));
+    }
+    std::filesystem::path base;
+    if (xdgDataHome && !xdgDataHome->empty() && xdgDataHome->front() == '/') {
+        base = std::string(*xdgDataHome);
+    } else {
+        base = std::filesystem::path(homeDir) / ".local" / "share";
+    }
+    return base / "Halvik CRM";
+}
+
+Config configFromEnvironment() {
+    Config config;
+    config.port = parsePort(environmentValue("CRM_PORT"));
+    config.home = homeUrl(config.port);
+    config.dataDir =
+        dataDirFrom(environmentValue("CRM_DATA_DIR"), environmentValue("XDG_DATA_HOME"), g_get_home_dir());
+    return config;
+}
+
+}  // namespace halvik

@@ -1,0 +1,39 @@
+// Process-wide configuration: the backend's port, its home URL and the per-user data directory.
+// Computed once by the entry point from the environment, before anything else runs, and read-only
+// afterwards. The parsing rules are free functions so that they can be tested on their own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvik {
+
+inline constexpr std::int64_t kDefaultPort = 8780;
+
+struct Config {
+    std::int64_t port = kDefaultPort;
+    std::string home;               // "http://127.0.0.1:<port>/"
+    std::filesystem::path dataDir;  // taken as it stands; may be relative
+};
+
+// CRM_PORT: an optional sign, then ASCII digits only, within the signed 64-bit range; no trimming.
+// Anything else (including a missing or empty value) gives 8780.
+std::int64_t parsePort(std::optional<std::string_view> value);
+
+std::string homeUrl(std::int64_t port);
+
+// False for ports that no TCP connection can use (0, negative, above 65535).
+bool portIsUsable(std::int64_t port);
+
+// CRM_DATA_DIR when set and not empty, else "<XDG data home>/Halvik CRM". The XDG data home is
+// $XDG_DATA_HOME when it is an absolute path, else "<home>/.local/share".
+std::filesystem::path dataDirFrom(std::optional<std::string_view> crmDataDir,
+                                  std::optional<std::string_view> xdgDataHome, const std::string& homeDir);
+
+// Reads CRM_PORT, CRM_DATA_DIR, XDG_DATA_HOME and the user's home directory.
+Config configFromEnvironment();
+
+}  // namespace halvik

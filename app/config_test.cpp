@@ -1,0 +1,150 @@
+#include "app/config.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "app/installation.h"
+#include "tests/fake_platform.h"
+#include "tests/test_support.h"
+
+namespace halvik {
+namespace {
+
+struct PortCase {
+    std::optional<std::string> value;
+    std::int64_t port;
+};
+
+TEST(ParsePort, FollowsTheSignDigitsAndRangeRule) {
+    const PortCase cases[] = {
+        {std::nullopt, 8780},
+        {"", 8780},
+        {"9000", 9000},
+        {"+9000", 9000},
+        {"009000", 9000},
+        {" 9000", 8780},
+        {"9000 ", 8780},
+        {"9000\n", 8780},
+        {"\t9000", 8780},
+        {"9000abc", 8780},
+        {"90.00", 8780},
+        {"0x10", 8780},
+        {"+", 8780},
+        {"-", 8780},
+        {"+-5", 8780},
+        {"--5", 8780},
+        {"\xd9\xa9", 8780},  // ARABIC-INDIC DIGIT NINE
+        {"0", 0},
+        {"-0", 0},
+        {"-1", -1},
+        {"65536", 65536},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", 8780},
+        {"-9223372036854775808", INT64_MIN},
+        {"-9223372036854775809", 8780},
+        {"99999999999999999999999", 8780},
+        {"0000000000000000000000009000", 9000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parsePort(c.value), c.port) << "CRM_PORT=" << c.value.value_or("<unset>");
+    }
+}
+
+TEST(HomeUrl, WritesThePortInPlainDecimal) {
+    EXPECT_EQ(homeUrl(8780), "http://127.0.0.1:8780/");
+    EXPECT_EQ(homeUrl(parsePort("009000")), "http://127.0.0.1:9000/");
+    EXPECT_EQ(homeUrl(parsePort("+9000")), "http://127.0.0.1:9000/");
+    EXPECT_EQ(homeUrl(-5), "http://127.0.0.1:-5/");
+    EXPECT_EQ(homeUrl(INT64_MIN), "http://127.0.0.1:-9223372036854775808/");
+}
+
+TEST(PortIsUsable, OnlyTcpPorts) {
+    EXPECT_FALSE(portIsUsable(0));
+    EXPECT_TRUE(portIsUsable(1));
+    EXPECT_TRUE(portIsUsable(65535));
+    EXPECT_FALSE(portIsUsable(65536));
+    EXPECT_FALSE(portIsUsable(-8780));
+}
+
+struct DataDirCase {
+    std::optional<std::string> crmDataDir;
+    std::optional<std::string> xdgDataHome;
+    std::string expected;
+};
+
+TEST(DataDirFrom, TakesCrmDataDirAsItStandsElseTheXdgDataHome) {
+    const DataDirCase cases[] = {
+        {std::nullopt, std::nullopt, "/home/u/.local/share/Halvik CRM"},
+        {"", std::nullopt, "/home/u/.local/share/Halvik CRM"},
+        {"", "/xdg/data", "/xdg/data/Halvik CRM"},
+        {std::nullopt, "", "/home/u/.local/share/Halvik CRM"},
+        {std::nullopt, "relative/data", "/home/u/.local/share/Halvik CRM"},
+        {"/srv/crm data", "/xdg/data", "/srv/crm data"},
+        {"~/x", std::nullopt, "~/x"},
+        {"   ", std::nullopt, "   "},
+        {"relative/dir", std::nullopt, "relative/dir"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dataDirFrom(c.crmDataDir, c.xdgDataHome, "/home/u").string(), c.expected)
+            << "CRM_DATA_DIR=" << c.crmDataDir.value_or("<unset>")
+            << " XDG_DATA_HOME=" << c.xdgDataHome.value_or("<unset>");
+    }
+}
+
+TEST(DataDirFrom, TildeIsARelativeDirectoryNamedTilde) {
+    const auto dir = dataDirFrom("~/x", std::nullopt, "/home/u");
+    EXPECT_TRUE(dir.is_relative());
+    EXPECT_EQ(dir.begin()->string(), "~");
+}
+
+TEST(Installation, ResourcesLieInShareBesideBin) {
+    const Installation installation = installationOf("/opt/halvik/bin/halvik-crm");
+    EXPECT_EQ(installation.executableDir->string(), "/opt/halvik/bin");
+    EXPECT_EQ(installation.resourceDir->string(), "/opt/halvik/share/halvik-crm");
+}
+
+TEST(AppDelegate, StartsWithTheInitialFieldValues) {
+    testing::FakePlatform fake;
+    const Config config{8780, homeUrl(8780), "/tmp/none"};
+    AppDelegate delegate(config, Installation{}, fake.platform);
+    EXPECT_FALSE(delegate.hasWindow());
+    EXPECT_FALSE(delegate.resources().has_value());
+    EXPECT_TRUE(delegate.services().empty());
+    EXPECT_EQ(delegate.tunnel(), nullptr);
+    EXPECT_FALSE(delegate.hasTunnelTimer());
+    EXPECT_EQ(delegate.tunnelLastKey(), "");
+    EXPECT_FALSE(delegate.tunnelLaunchWanted());
+    EXPECT_TRUE(delegate.tunnelCounted());
+    EXPECT_EQ(delegate.tunnelDelay(), 10.0);
+    EXPECT_LT(delegate.tunnelNextAt(), fake.queue.now());
+    EXPECT_LT(delegate.tunnelNextAt(), -1e300);
+    EXPECT_FALSE(delegate.logIsOpen());
+    EXPECT_FALSE(delegate.hasSignalSource());
+}
+
+}  // namespace
+}  // namespace halvik
+
+namespace halvik {
+namespace {
+
+TEST(ConfigFromEnvironment, ReadsTheVariablesOnce) {
+    testing::ScopedEnv port("CRM_PORT", "009000");
+    testing::ScopedEnv dir("CRM_DATA_DIR", "/srv/halvik");
+    const Config config = configFromEnvironment();
+    EXPECT_EQ(config.port, 9000);
+    EXPECT_EQ(config.home, "http://127.0.0.1:9000/");
+    EXPECT_EQ(config.dataDir, "/srv/halvik");
+}
+
+TEST(ConfigFromEnvironment, FallsBackWithoutAMessage) {
+    testing::ScopedEnv port("CRM_PORT", "9000\n");
+    testing::ScopedEnv dir("CRM_DATA_DIR", "");
+    testing::ScopedEnv xdg("XDG_DATA_HOME", "/xdg");
+    const Config config = configFromEnvironment();
+    EXPECT_EQ(config.port, 8780);
+    EXPECT_EQ(config.dataDir, "/xdg/Halvik CRM");
+}
+
+}  // namespace
+}  // namespace halvik

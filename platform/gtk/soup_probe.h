@@ -1,0 +1,14 @@
+// SoupProbe: the loopback readiness probe on libsoup 3. One asynchronous GET per call, bounded by a
+// cancellable that fires after the time limit; the answer reaches the caller on the main loop.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace halvik::platform {
+
+class SoupProbe final : public HttpProbe {
+  public:
+    void get(const std::string& url, double timeoutSeconds, std::function<void(bool)> done) override;
+};
+
+}  // namespace halvik::platform

@@ -1,0 +1,16 @@
+// SpawnedChild: the real ChildTask, started with posix_spawn so that the shell owns the process id
+// outright. Signals go straight to that id with kill(), so a SIGKILL sent right before the shell exits
+// is delivered (GSubprocess sends signals from a worker thread). isRunning() reaps the child with
+// waitpid(WNOHANG), so it also answers correctly while the main loop is blocked.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace halvik::platform {
+
+class SpawningLauncher final : public ProcessLauncher {
+  public:
+    std::shared_ptr<ChildTask> prepare(ChildSpec spec) override;
+};
+
+}  // namespace halvik::platform

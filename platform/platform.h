@@ -1,0 +1,98 @@
+// The platform layer: the small interfaces through which the controller (AppDelegate) reaches the
+// event loop, time, child processes, the loopback probe and the desktop. platform/gtk/ holds the one
+// real implementation (GLib/GIO, GTK 3, WebKitGTK 4.1, libsoup 3); tests/ holds a recording fake with a
+// virtual clock. Everything here is used on the main thread only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace halvik::platform {
+
+using Task = std::function<void()>;
+
+// Wall-clock time in seconds since the Unix epoch, and a blocking sleep of the main thread.
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual double now() = 0;
+    virtual void sleep(double seconds) = 0;
+};
+
+// A repeating timer; destroying it or calling invalidate() stops it for good.
+class Timer {
+  public:
+    virtual ~Timer() = default;
+    virtual void invalidate() = 0;
+};
+
+// A handle that keeps a signal watch installed for as long as it lives.
+class SignalWatch {
+  public:
+    virtual ~SignalWatch() = default;
+};
+
+// Work handed to the main loop: at once (after the current event), after a delay, or repeatedly.
+class MainQueue {
+  public:
+    virtual ~MainQueue() = default;
+    virtual void post(Task task) = 0;
+    virtual void postAfter(double seconds, Task task) = 0;
+    virtual std::unique_ptr<Timer> repeat(double intervalSeconds, Task tick) = 0;
+    // Ignores SIGTERM's default action and calls `handler` on the main loop when it arrives.
+    virtual std::unique_ptr<SignalWatch> onSigterm(Task handler) = 0;
+};
+
+// What a child process is started with. `outputFd` receives standard output and standard error; -1
+// passes the shell's own on. Standard input is /dev/null.
+struct ChildSpec {
+    std::string executable;
+    std::vector<std::string> arguments;
+    std::string workingDirectory;
+    std::vector<std::pair<std::string, std::string>> environment;  // the whole environment
+    int outputFd = -1;
+};
+
+// A prepared child process. launch() starts it at most once, with SIGTERM at its default action.
+class ChildTask {
+  public:
+    virtual ~ChildTask() = default;
+    // False with a description naming the reason when the child cannot be started.
+    virtual bool launch(std::string& error) = 0;
+    virtual bool isRunning() = 0;
+    virtual void terminate() = 0;  // SIGTERM, if running
+    virtual void kill() = 0;       // SIGKILL, if running; the result is not looked at
+    virtual pid_t processId() const = 0;
+};
+
+class ProcessLauncher {
+  public:
+    virtual ~ProcessLauncher() = default;
+    virtual std::shared_ptr<ChildTask> prepare(ChildSpec spec) = 0;
+};
+
+// One GET of `url`; `done` receives true for any HTTP response, false for any transport failure or
+// when `timeoutSeconds` pass. `done` runs once, later, on the main loop.
+class HttpProbe {
+  public:
+    virtual ~HttpProbe() = default;
+    virtual void get(const std::string& url, double timeoutSeconds, std::function<void(bool)> done) = 0;
+};
+
+// Everything the controller needs from the outside world.
+struct Platform {
+    Clock& clock;
+    MainQueue& queue;
+    ProcessLauncher& processes;
+    HttpProbe& http;
+    Desktop& desktop;
+};
+
+}  // namespace halvik::platform

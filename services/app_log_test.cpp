@@ -1,0 +1,118 @@
+#include "services/app_log.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/app_delegate.h"
+#include "tests/fake_platform.h"
+#include "tests/test_support.h"
+
+namespace halvik {
+namespace {
+
+using testing::permissions;
+using testing::readFile;
+using testing::writeFile;
+
+class AppLogTest : public ::testing::Test {
+  protected:
+    AppDelegate& delegateFor(const std::filesystem::path& dataDir) {
+        config_ = Config{8780, homeUrl(8780), dataDir};
+        delegate_ = std::make_unique<AppDelegate>(config_, Installation{}, fake_.platform);
+        return *delegate_;
+    }
+    std::filesystem::path log() const { return config_.dataDir / "app.log"; }
+    std::filesystem::path rotated() const { return config_.dataDir / "app.log.1"; }
+
+    testing::TempDir temp_;
+    testing::FakePlatform fake_;
+    Config config_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(AppLogTest, CreatesAPrivateDirectoryTreeAndLog) {
+    const mode_t oldMask = ::umask(0);  // a lax umask must not loosen what the shell creates
+    AppDelegate& delegate = delegateFor(temp_ / "a/b/Halvik CRM");
+    delegate.openLog();
+    ::umask(oldMask);
+    ASSERT_TRUE(delegate.logIsOpen());
+    EXPECT_EQ(permissions(temp_ / "a"), 0700u);
+    EXPECT_EQ(permissions(temp_ / "a/b"), 0700u);
+    EXPECT_EQ(permissions(temp_ / "a/b/Halvik CRM"), 0700u);
+    EXPECT_EQ(permissions(log()), 0600u);
+    EXPECT_EQ(std::filesystem::file_size(log()), 0u);
+}
+
+TEST_F(AppLogTest, KeepsAnExistingDirectoryAndLogAsTheyAre) {
+    std::filesystem::create_directory(temp_ / "data");
+    ::chmod((temp_ / "data").c_str(), 0755);
+    AppDelegate& delegate = delegateFor(temp_ / "data");
+    writeFile(log(), "earlier line\n");
+    ::chmod(log().c_str(), 0644);
+    delegate.openLog();
+    delegate.note("next");
+    EXPECT_EQ(permissions(temp_ / "data"), 0755u);
+    EXPECT_EQ(permissions(log()), 0644u);
+    EXPECT_EQ(readFile(log()), "earlier line\n[app] next\n");
+}
+
+TEST_F(AppLogTest, RotatesOnlyAboveTenMillionBytes) {
+    struct Case {
+        std::uintmax_t size;
+        bool rotated;
+    };
+    for (const Case c : {Case{10'000'000, false}, Case{10'000'001, true}}) {
+        testing::TempDir dir;
+        AppDelegate& delegate = delegateFor(dir.path());
+        writeFile(log(), "");
+        std::filesystem::resize_file(log(), c.size);
+        writeFile(rotated(), "older generation");
+        delegate.openLog();
+        delegate.note("x");
+        if (c.rotated) {
+            EXPECT_EQ(std::filesystem::file_size(rotated()), c.size);
+            EXPECT_EQ(readFile(log()), "[app] x\n");
+            EXPECT_EQ(permissions(log()), 0600u);
+        } else {
+            EXPECT_EQ(readFile(rotated()), "older generation");
+            EXPECT_EQ(std::filesystem::file_size(log()), c.size + 8);
+        }
+    }
+}
+
+TEST_F(AppLogTest, NoteWritesOnePrefixedLineOfUtf8) {
+    AppDelegate& delegate = delegateFor(temp_.path());
+    delegate.openLog();
+    delegate.note("a");
+    EXPECT_EQ(std::filesystem::file_size(log()), 8u);
+    delegate.note("");
+    EXPECT_EQ(std::filesystem::file_size(log()), 15u);
+    delegate.note("Запуск CRM…");
+    EXPECT_EQ(readFile(log()), "[app] a\n[app] \n[app] Запуск CRM…\n");
+}
+
+TEST_F(AppLogTest, NoteWithoutAnOpenLogWritesNothing) {
+    AppDelegate& delegate = delegateFor(temp_ / "data");
+    delegate.note("dropped");
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "data"));
+
+    // A data directory that cannot be created leaves the log closed, and notes still go nowhere.
+    writeFile(temp_ / "file", "");
+    AppDelegate& blocked = delegateFor(temp_ / "file/data");
+    blocked.openLog();
+    EXPECT_FALSE(blocked.logIsOpen());
+    blocked.note("dropped");
+}
+
+TEST_F(AppLogTest, LogIsOpenedAppendOnlyAndCloseOnExec) {
+    AppDelegate& delegate = delegateFor(temp_.path());
+    delegate.openLog();
+    const int flags = ::fcntl(delegate.logFd(), F_GETFL);
+    EXPECT_TRUE(flags & O_APPEND);
+    EXPECT_EQ(flags & O_ACCMODE, O_WRONLY);
+    EXPECT_TRUE(::fcntl(delegate.logFd(), F_GETFD) & FD_CLOEXEC);
+}
+
+}  // namespace
+}  // namespace halvik

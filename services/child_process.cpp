@@ -1,0 +1,62 @@
+#include "services/child_process.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/app_delegate.h"
+
+extern char** environ;
+
+namespace halvik {
+
+Environment currentEnvironment() {
+    Environment result;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string text(*entry);
+        const auto equals = text.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        result.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return result;
+}
+
+namespace {
+
+void setVariable(Environment& environment, const std::string& name, const std::string& value) {
+    std::erase_if(environment, [&](const auto& entry) { return entry.first == name; });
+    environment.emplace_back(name, value);
+}
+
+// The path as text without a trailing slash ("/" stays "/").
+std::string plainPath(const std::filesystem::path& path) {
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
+
+Environment childEnvironment(Environment inherited, const Config& config) {
+    setVariable(inherited, "PYTHONUNBUFFERED", "1");
+    setVariable(inherited, "CRM_DATA_DIR", plainPath(config.dataDir));
+    setVariable(inherited, "CRM_PORT", std::to_string(config.port));
+    return inherited;
+}
+
+std::shared_ptr<platform::ChildTask> AppDelegate::process(const std::string& executable,
+                                                          const std::vector<std::string>& arguments) {
+    platform::ChildSpec spec;
+    spec.executable = executable;
+    spec.arguments = arguments;
+    spec.workingDirectory = config_.dataDir.string();
+    spec.environment = childEnvironment(currentEnvironment(), config_);
+    spec.outputFd = log_.get();
+    return platform_.processes.prepare(std::move(spec));
+}
+
+}  // namespace halvik

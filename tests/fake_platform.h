@@ -1,0 +1,130 @@
+// FakePlatform: a recording platform for controller tests. Time is virtual: posted work, delayed work
+// and timer ticks run only when a test advances the clock (advance/runUntil), in time order; sleep()
+// moves the clock on without running anything, as a blocked main thread would. Children and probe
+// answers are scripted.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace halvik::testing {
+
+class FakeQueue final : public platform::MainQueue, public platform::Clock {
+  public:
+    // Clock
+    double now() override { return now_; }
+    void sleep(double seconds) override;
+
+    // MainQueue
+    void post(platform::Task task) override { postAfter(0, std::move(task)); }
+    void postAfter(double seconds, platform::Task task) override;
+    std::unique_ptr<platform::Timer> repeat(double intervalSeconds, platform::Task tick) override;
+    std::unique_ptr<platform::SignalWatch> onSigterm(platform::Task handler) override;
+
+    // Runs everything due up to now + seconds, in time order, leaving the clock there.
+    void advance(double seconds);
+    // Runs what is due now (posted work included).
+    void drain() { advance(0); }
+    // Each timer tick fires this much later than its schedule (negative: earlier). Test knob for
+    // timers that do not tick at exact multiples of their interval.
+    void setTickJitter(std::function<double(int tickNumber)> jitter) { jitter_ = std::move(jitter); }
+
+    bool sigtermInstalled() const { return !sigtermHandlers_.empty(); }
+    void raiseSigterm();
+    int liveTimers() const;
+    double slept() const { return slept_; }
+
+  private:
+    struct TimerState;
+    class FakeTimer;
+    void scheduleTick(const std::shared_ptr<TimerState>& timer);
+
+    double now_ = 1'000'000.0;
+    double slept_ = 0;
+    std::uint64_t seq_ = 0;
+    std::multimap<std::pair<double, std::uint64_t>, platform::Task> pending_;
+    std::vector<std::weak_ptr<TimerState>> timers_;
+    std::vector<std::shared_ptr<platform::Task>> sigtermHandlers_;
+    std::function<double(int)> jitter_;
+};
+
+// A child whose life is scripted against the virtual clock.
+struct FakeChildScript {
+    bool launchFails = false;
+    std::string launchError = "No such file or directory";
+    double endsAfter = -1;  // seconds after launch; negative: runs until signalled
+    bool ignoresSigterm = false;
+    double sigtermDelay = 0;  // seconds it takes to end after SIGTERM
+};
+
+class FakeChild final : public platform::ChildTask {
+  public:
+    FakeChild(FakeQueue& clock, platform::ChildSpec spec, FakeChildScript script)
+        : clock_(clock), spec_(std::move(spec)), script_(script) {}
+    bool launch(std::string& error) override;
+    bool isRunning() override;
+    void terminate() override;
+    void kill() override;
+    pid_t processId() const override { return launched_ ? 4242 : 0; }
+
+    const platform::ChildSpec& spec() const { return spec_; }
+    bool launched() const { return launched_; }
+    std::vector<int> signals;  // in the order received
+    double launchedAt = 0;
+
+  private:
+    FakeQueue& clock_;
+    platform::ChildSpec spec_;
+    FakeChildScript script_;
+    bool launched_ = false;
+    double endAt_ = -1;  // negative: not ending
+};
+
+class FakeLauncher final : public platform::ProcessLauncher {
+  public:
+    explicit FakeLauncher(FakeQueue& clock) : clock_(clock) {}
+    std::shared_ptr<platform::ChildTask> prepare(platform::ChildSpec spec) override;
+
+    FakeChildScript nextScript;  // used for every child prepared from now on
+    std::vector<std::shared_ptr<FakeChild>> prepared;
+
+  private:
+    FakeQueue& clock_;
+};
+
+// Answers probes from a script: each answer is (ready, seconds it takes).
+class FakeProbe final : public platform::HttpProbe {
+  public:
+    explicit FakeProbe(FakeQueue& queue) : queue_(queue) {}
+    void get(const std::string& url, double timeoutSeconds, std::function<void(bool)> done) override;
+
+    struct Answer {
+        bool ready = false;
+        double seconds = 0.01;
+    };
+    std::deque<Answer> answers;  // when empty: not ready, at once
+    std::vector<std::string> urls;
+    std::vector<double> timeouts;
+
+  private:
+    FakeQueue& queue_;
+};
+
+class FakeDesktop final : public platform::Desktop {};
+
+struct FakePlatform {
+    FakeQueue queue;
+    FakeLauncher launcher{queue};
+    FakeProbe probe{queue};
+    FakeDesktop desktop;
+    platform::Platform platform{queue, queue, launcher, probe, desktop};
+};
+
+}  // namespace halvik::testing

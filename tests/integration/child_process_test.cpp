@@ -1,0 +1,195 @@
+// Real children started through AppDelegate::process() and the posix_spawn launcher.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/app_delegate.h"
+#include "platform/gtk/spawned_child.h"
+#include "tests/fake_platform.h"
+#include "tests/test_support.h"
+
+namespace halvik {
+namespace {
+
+using testing::fixture;
+using testing::readFile;
+
+class RealChildTest : public ::testing::Test {
+  protected:
+    RealChildTest() : platform_{fake_.queue, fake_.queue, launcher_, fake_.probe, fake_.desktop} {}
+
+    AppDelegate& delegate(std::int64_t port = 9123, bool createDataDir = true) {
+        config_ = Config{port, homeUrl(port), temp_ / "data"};
+        if (createDataDir) {
+            std::filesystem::create_directories(config_.dataDir);
+        }
+        delegate_ = std::make_unique<AppDelegate>(config_, Installation{}, platform_);
+        return *delegate_;
+    }
+
+    // Waits (bounded) until the child has ended.
+    static bool waitForEnd(platform::ChildTask& task,
+                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (task.isRunning()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    testing::TempDir temp_;
+    testing::FakePlatform fake_;
+    platform::SpawningLauncher launcher_;
+    platform::Platform platform_;
+    Config config_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(RealChildTest, SeesTheShellsValuesAndEveryOtherVariableUnchanged) {
+    testing::ScopedEnv port("CRM_PORT", "not a port");
+    testing::ScopedEnv dir("CRM_DATA_DIR", "/somewhere/else");
+    testing::ScopedEnv unbuffered("PYTHONUNBUFFERED", "0");
+    testing::ScopedEnv marker("HALVIK_TEST_MARKER", "keep me = as is");
+    AppDelegate& shell = delegate(9123);
+    shell.openLog();
+    auto task = shell.process(fixture("child.sh"), {"env"});
+    std::string error;
+    ASSERT_TRUE(task->launch(error)) << error;
+    ASSERT_TRUE(waitForEnd(*task));
+    const std::string out = readFile(config_.dataDir / "app.log");
+    EXPECT_NE(out.find("\nCRM_PORT=9123\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nCRM_DATA_DIR=" + config_.dataDir.string() + "\n"), std::string::npos);
+    EXPECT_NE(out.find("\nPYTHONUNBUFFERED=1\n"), std::string::npos);
+    EXPECT_NE(out.find("\nHALVIK_TEST_MARKER=keep me = as is\n"), std::string::npos);
+    EXPECT_EQ(out.find("not a port"), std::string::npos);
+    EXPECT_EQ(out.find("/somewhere/else"), std::string::npos);
+}
+
+TEST_F(RealChildTest, RunsInTheDataDirectoryWithEmptyInputAndAppendsToTheLog) {
+    AppDelegate& shell = delegate();
+    shell.openLog();
+    shell.note("before");
+    for (const char* mode : {"cwd", "stdin"}) {
+        auto task = shell.process(fixture("child.sh"), {mode});
+        std::string error;
+        ASSERT_TRUE(task->launch(error)) << error;
+        ASSERT_TRUE(waitForEnd(*task));
+    }
+    shell.note("after");
+    EXPECT_EQ(readFile(config_.dataDir / "app.log"),
+              "[app] before\n" + config_.dataDir.string() + "\nstdin: empty\n[app] after\n");
+}
+
+TEST_F(RealChildTest, InterleavesWithTheShellWithoutOverwriting) {
+    AppDelegate& shell = delegate();
+    shell.openLog();
+    auto task = shell.process(fixture("child.sh"), {"lines", "200", "child"});
+    std::string error;
+    ASSERT_TRUE(task->launch(error)) << error;
+    for (int i = 0; i < 200; ++i) {
+        shell.note("shell " + std::to_string(i));
+    }
+    ASSERT_TRUE(waitForEnd(*task));
+    const std::string out = readFile(config_.dataDir / "app.log");
+    int childLines = 0;
+    int shellLines = 0;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t end = out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = out.substr(start, end - start);
+        if (line.rfind("child ", 0) == 0) {
+            ++childLines;
+        } else if (line.rfind("[app] shell ", 0) == 0) {
+            ++shellLines;
+        } else {
+            ADD_FAILURE() << "mangled line: " << line;
+        }
+        start = end + 1;
+    }
+    EXPECT_EQ(childLines, 200);
+    EXPECT_EQ(shellLines, 200);
+}
+
+TEST_F(RealChildTest, DiesOfSigtermEvenWhenTheShellIgnoresIt) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ::sigaction(SIGTERM, &ignore, &previous);
+    AppDelegate& shell = delegate();
+    auto task = shell.process(fixture("child.sh"), {"sleep"});
+    std::string error;
+    const bool launched = task->launch(error);
+    ::sigaction(SIGTERM, &previous, nullptr);
+    ASSERT_TRUE(launched) << error;
+    EXPECT_TRUE(task->isRunning());
+    EXPECT_GT(task->processId(), 0);
+    task->terminate();
+    EXPECT_TRUE(waitForEnd(*task, std::chrono::seconds(5)));
+}
+
+TEST_F(RealChildTest, IgnoringSigtermIsEndedBySigkill) {
+    AppDelegate& shell = delegate();
+    shell.openLog();
+    auto task = shell.process(fixture("child.sh"), {"ignore-term"});
+    std::string error;
+    ASSERT_TRUE(task->launch(error)) << error;
+    // Let it install its trap first: it says so on its output.
+    for (int i = 0; i < 500 && readFile(config_.dataDir / "app.log").find("ignoring") == std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    task->terminate();
+    EXPECT_FALSE(waitForEnd(*task, std::chrono::milliseconds(300)));
+    task->kill();
+    EXPECT_TRUE(waitForEnd(*task, std::chrono::seconds(5)));
+}
+
+TEST_F(RealChildTest, WithoutALogTheOutputGoesToTheShellsOwn) {
+    AppDelegate& shell = delegate();
+    auto task = shell.process(fixture("child.sh"), {"exit", "0"});
+    std::string error;
+    ASSERT_TRUE(task->launch(error)) << error;
+    EXPECT_TRUE(waitForEnd(*task));
+}
+
+TEST_F(RealChildTest, AFailedStartNamesTheReason) {
+    AppDelegate& shell = delegate();
+    auto missing = shell.process((temp_ / "no-such-program").string(), {});
+    std::string error;
+    EXPECT_FALSE(missing->launch(error));
+    EXPECT_NE(error.find("no-such-program"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_FALSE(missing->isRunning());
+
+    testing::writeFile(temp_ / "not-executable", "#!/bin/sh\n");
+    auto denied = shell.process((temp_ / "not-executable").string(), {});
+    EXPECT_FALSE(denied->launch(error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+}
+
+TEST_F(RealChildTest, AMissingDataDirectoryIsNamedAsTheReason) {
+    AppDelegate& shell = delegate(9123, false);
+    auto task = shell.process("/bin/bash", {fixture("child.sh").string(), "exit", "0"});
+    std::string error;
+    EXPECT_FALSE(task->launch(error));
+    EXPECT_NE(error.find(config_.dataDir.string()), std::string::npos) << error;
+}
+
+TEST_F(RealChildTest, NeverStartedIsNotRunningAndIgnoresSignals) {
+    AppDelegate& shell = delegate();
+    auto task = shell.process("/bin/true", {});
+    EXPECT_FALSE(task->isRunning());
+    task->terminate();
+    task->kill();
+    EXPECT_EQ(task->processId(), 0);
+}
+
+}  // namespace
+}  // namespace halvik
