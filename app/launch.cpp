@@ -2,6 +2,9 @@
 
 namespace halvik {
 
-void AppDelegate::applicationDidFinishLaunching() {}
+void AppDelegate::applicationDidFinishLaunching() {
+    buildWindow();
+    showMessage(L("Запуск CRM…", "Starting the CRM…"));
+}
 
 }  // namespace halvik

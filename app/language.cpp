@@ -1,0 +1,63 @@
+#include "app/language.h"
+
+#include <glib.h>
+
+#include <string>
+
+#include "app/app_delegate.h"
+
+namespace halvik {
+namespace {
+
+bool isTrimmed(gunichar c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) {
+        return true;
+    }
+    switch (g_unichar_type(c)) {
+        case G_UNICODE_SPACE_SEPARATOR:
+        case G_UNICODE_LINE_SEPARATOR:
+        case G_UNICODE_PARAGRAPH_SEPARATOR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool selectsEnglish(std::optional<std::string_view> content) {
+    if (!content || !g_utf8_validate(content->data(), static_cast<gssize>(content->size()), nullptr)) {
+        return false;
+    }
+    const char* begin = content->data();
+    const char* end = begin + content->size();
+    while (begin < end && isTrimmed(g_utf8_get_char(begin))) {
+        begin = g_utf8_next_char(begin);
+    }
+    while (end > begin) {
+        const char* last = g_utf8_find_prev_char(begin, end);
+        if (last == nullptr || !isTrimmed(g_utf8_get_char(last))) {
+            break;
+        }
+        end = last;
+    }
+    return std::string_view(begin, static_cast<std::size_t>(end - begin)) == "en";
+}
+
+bool AppDelegate::english() const {
+    const std::string path = (config_.dataDir / "ui_language").string();
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
+        return false;
+    }
+    const bool result = selectsEnglish(std::string_view(contents, length));
+    g_free(contents);
+    return result;
+}
+
+std::string AppDelegate::L(const std::string& ru, const std::string& en) const {
+    return english() ? en : ru;
+}
+
+}  // namespace halvik

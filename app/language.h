@@ -1,0 +1,16 @@
+// The interface language: Russian unless the data directory's `ui_language` file says "en". Read afresh
+// at every call, so a change reaches every text chosen afterwards. The rule on the file's content is a
+// free function so that it can be tested on its own.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace halvik {
+
+// True when `content` (the whole file, or nothing when it could not be read) selects English: exactly
+// "en" once white space and line ends (Unicode separators, U+0009..U+000D, U+0085) are trimmed from both
+// ends. Content that is not valid UTF-8 selects Russian.
+bool selectsEnglish(std::optional<std::string_view> content);
+
+}  // namespace halvik
