@@ -26,12 +26,12 @@ struct Installation {
     std::optional<std::filesystem::path> executableDir;
 };
 
-class AppDelegate {
+class AppDelegate : private platform::WindowEvents {
   public:
     AppDelegate(const Config& config, const Installation& installation, platform::Platform& platform);
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
-    ~AppDelegate();
+    ~AppDelegate() override;
 
     // Application events.
     void applicationDidFinishLaunching();
@@ -79,6 +79,9 @@ class AppDelegate {
     static constexpr double kDistantPast = -std::numeric_limits<double>::infinity();
 
   private:
+    // Window events (ui/).
+    void windowFrameChanged(const platform::Rect& frame) override;
+
     const Config& config_;
     const Installation installation_;
     platform::Platform& platform_;

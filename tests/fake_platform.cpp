@@ -151,4 +151,95 @@ void FakeProbe::get(const std::string& url, double timeoutSeconds, std::function
     queue_.postAfter(answer.seconds, [done = std::move(done), ready = answer.ready] { done(ready); });
 }
 
+std::optional<bool> FakeSettings::boolean(const std::string& key) {
+    const auto found = booleans.find(key);
+    return found == booleans.end() ? std::nullopt : std::optional<bool>(found->second);
+}
+
+std::optional<std::string> FakeSettings::text(const std::string& key) {
+    const auto found = texts.find(key);
+    return found == texts.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+void FakeWebView::loadHtml(const std::string& html) {
+    htmlLoads.push_back(html);
+    desktop_.effects.push_back("loadHtml");
+}
+
+void FakeWebView::loadUri(const std::string& uri) {
+    uriLoads.push_back(uri);
+    desktop_.effects.push_back("loadUri " + uri);
+}
+
+FakeWindow::FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings, platform::WebView& content,
+                       platform::WindowEvents& events)
+    : settings(std::move(settings)),
+      content(content),
+      events(events),
+      desktop_(desktop),
+      frame_{0, 0, this->settings.contentWidth, this->settings.contentHeight} {}
+
+namespace {
+
+std::string rectText(const platform::Rect& r) {
+    return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+           std::to_string(r.height);
+}
+
+}  // namespace
+
+void FakeWindow::setFrame(const platform::Rect& frame) {
+    frame_ = frame;
+    desktop_.effects.push_back("frame " + rectText(frame));
+}
+
+void FakeWindow::setContentSize(int width, int height) {
+    frame_.width = width;
+    frame_.height = height;
+    desktop_.effects.push_back("contentSize " + std::to_string(width) + "x" + std::to_string(height));
+}
+
+void FakeWindow::center() {
+    const platform::Rect area = desktop_.screen.value_or(platform::Rect{});
+    frame_.x = area.x + (area.width - frame_.width) / 2;
+    frame_.y = area.y + (area.height - frame_.height) / 2;
+    desktop_.effects.push_back("center");
+}
+
+std::optional<platform::Rect> FakeWindow::visibleScreenFrame() {
+    return desktop_.screen;
+}
+
+void FakeWindow::show() {
+    shown = true;
+    desktop_.effects.push_back("show");
+}
+
+void FakeWindow::toggleFullScreen() {
+    fullScreen = !fullScreen;
+    desktop_.effects.push_back("toggleFullScreen");
+}
+
+void FakeWindow::userSetsFrame(const platform::Rect& frame) {
+    frame_ = frame;
+    events.windowFrameChanged(frame);
+}
+
+std::unique_ptr<platform::WebView> FakeDesktop::createWebView(const platform::WebViewSettings& settings) {
+    auto view = std::make_unique<FakeWebView>(*this, settings);
+    webView = view.get();
+    effects.push_back("webView " + settings.applicationName);
+    return view;
+}
+
+std::unique_ptr<platform::Window> FakeDesktop::createWindow(const platform::WindowSettings& settings,
+                                                            platform::WebView& content,
+                                                            platform::WindowEvents& events) {
+    auto created = std::make_unique<FakeWindow>(*this, settings, content, events);
+    window = created.get();
+    effects.push_back("window " + settings.title + " " + std::to_string(settings.contentWidth) + "x" +
+                      std::to_string(settings.contentHeight));
+    return created;
+}
+
 }  // namespace halvik::testing

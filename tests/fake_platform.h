@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,84 @@ class FakeProbe final : public platform::HttpProbe {
     FakeQueue& queue_;
 };
 
-class FakeDesktop final : public platform::Desktop {};
+// Settings kept in memory; flush() is counted.
+class FakeSettings final : public platform::Settings {
+  public:
+    std::optional<bool> boolean(const std::string& key) override;
+    void setBoolean(const std::string& key, bool value) override { booleans[key] = value; }
+    std::optional<std::string> text(const std::string& key) override;
+    void setText(const std::string& key, const std::string& value) override { texts[key] = value; }
+    void flush() override { flushes++; }
+
+    std::map<std::string, bool> booleans;
+    std::map<std::string, std::string> texts;
+    int flushes = 0;
+};
+
+class FakeDesktop;
+
+class FakeWebView final : public platform::WebView {
+  public:
+    FakeWebView(FakeDesktop& desktop, platform::WebViewSettings settings)
+        : settings(std::move(settings)), desktop_(desktop) {}
+    void loadHtml(const std::string& html) override;
+    void loadUri(const std::string& uri) override;
+
+    const platform::WebViewSettings settings;
+    std::vector<std::string> htmlLoads;
+    std::vector<std::string> uriLoads;
+
+  private:
+    FakeDesktop& desktop_;
+};
+
+// A window on a virtual screen: center() uses the desktop's visible screen frame, toggleFullScreen()
+// flips `fullScreen`.
+class FakeWindow final : public platform::Window {
+  public:
+    FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings, platform::WebView& content,
+               platform::WindowEvents& events);
+    platform::Rect frame() override { return frame_; }
+    void setFrame(const platform::Rect& frame) override;
+    void setContentSize(int width, int height) override;
+    void center() override;
+    std::optional<platform::Rect> visibleScreenFrame() override;
+    void show() override;
+    void toggleFullScreen() override;
+
+    // Moves or resizes the window as the user would, reporting the change.
+    void userSetsFrame(const platform::Rect& frame);
+
+    const platform::WindowSettings settings;
+    platform::WebView& content;
+    platform::WindowEvents& events;
+    bool shown = false;
+    bool fullScreen = false;
+
+  private:
+    FakeDesktop& desktop_;
+    platform::Rect frame_;
+};
+
+// Records every effect asked of the desktop in one ordered list, e.g. "webView HalvikCRMApp",
+// "window Halvik CRM 1320x880", "center", "frame 10 20 800 600", "contentSize 1320x880", "show",
+// "toggleFullScreen", "loadHtml", "loadUri http://…".
+class FakeDesktop final : public platform::Desktop {
+  public:
+    std::unique_ptr<platform::WebView> createWebView(const platform::WebViewSettings& settings) override;
+    std::unique_ptr<platform::Window> createWindow(const platform::WindowSettings& settings,
+                                                   platform::WebView& content,
+                                                   platform::WindowEvents& events) override;
+    platform::Settings& settings() override { return settingsStore; }
+
+    std::vector<std::string> effects;
+    // The work area windows report; none: the window is on no screen.
+    std::optional<platform::Rect> screen = platform::Rect{0, 0, 1600, 1000};
+    FakeSettings settingsStore;
+    // What was created, owned by the caller; null until then.
+    FakeWebView* webView = nullptr;
+    FakeWindow* window = nullptr;
+};
 
 struct FakePlatform {
     FakeQueue queue;

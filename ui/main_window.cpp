@@ -1,8 +1,45 @@
 #include "app/app_delegate.h"
+#include "ui/window_frame.h"
 
 namespace halvik {
+namespace {
 
-// The window arrives with the window layer; until then the shell runs without one.
-void AppDelegate::buildWindow() {}
+constexpr int kContentWidth = 1320;
+constexpr int kContentHeight = 880;
+constexpr const char* kFrameKey = "HalvikCRMMain";
+constexpr const char* kFullScreenKey = "fullScreen";
+
+}  // namespace
+
+void AppDelegate::buildWindow() {
+    webView_ = platform_.desktop.createWebView(
+        {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true});
+    window_ = platform_.desktop.createWindow(
+        {.title = "Halvik CRM", .contentWidth = kContentWidth, .contentHeight = kContentHeight}, *webView_,
+        *this);
+    window_->center();
+
+    platform::Settings& settings = platform_.desktop.settings();
+    if (const auto saved = settings.text(kFrameKey)) {
+        if (const auto frame = parseFrameText(*saved)) {
+            window_->setFrame(*frame);
+        }
+    }
+    window_->show();
+
+    if (settings.boolean(kFullScreenKey).value_or(false)) {
+        if (const auto visible = window_->visibleScreenFrame();
+            visible && frameTakenFromFullScreen(window_->frame(), *visible)) {
+            window_->setContentSize(kContentWidth, kContentHeight);
+            window_->center();
+        }
+        // After the launch handler has returned, so the first status page is asked for before.
+        platform_.queue.post([this] { window_->toggleFullScreen(); });
+    }
+}
+
+void AppDelegate::windowFrameChanged(const platform::Rect& frame) {
+    platform_.desktop.settings().setText(kFrameKey, frameText(frame));
+}
 
 }  // namespace halvik

@@ -1,0 +1,125 @@
+// AppDelegate::buildWindow against the recording desktop: the order of effects, the saved frame and
+// the return to full-screen mode.
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "tests/fake_platform.h"
+#include "tests/test_support.h"
+
+namespace halvik {
+namespace {
+
+using Effects = std::vector<std::string>;
+
+class BuildWindowTest : public ::testing::Test {
+  protected:
+    AppDelegate& delegate() {
+        config_ = Config{8780, "http://127.0.0.1:8780", temp_ / "data"};
+        delegate_ = std::make_unique<AppDelegate>(config_, Installation{}, fake_.platform);
+        return *delegate_;
+    }
+    testing::FakeDesktop& desktop() { return fake_.desktop; }
+    testing::FakeSettings& settings() { return fake_.desktop.settingsStore; }
+
+    testing::TempDir temp_;
+    testing::FakePlatform fake_;
+    Config config_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(BuildWindowTest, FirstStartShowsACentredWindowThenTheStartingPage) {
+    delegate().applicationDidFinishLaunching();
+    fake_.queue.drain();
+
+    EXPECT_EQ(desktop().effects,
+              (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center", "show", "loadHtml"}));
+    const auto& web = desktop().webView->settings;
+    EXPECT_FALSE(web.drawsBackground);
+    EXPECT_TRUE(web.backForwardGestures);
+    EXPECT_EQ(&desktop().window->content, desktop().webView);
+    EXPECT_EQ(desktop().window->frame(), (platform::Rect{140, 60, 1320, 880}));
+    EXPECT_NE(desktop().webView->htmlLoads.at(0).find("Запуск CRM…"), std::string::npos);
+    EXPECT_TRUE(delegate_->hasWindow());
+}
+
+TEST_F(BuildWindowTest, SavedFrameReplacesTheCentredOneBeforeTheWindowIsShown) {
+    settings().texts["HalvikCRMMain"] = "10 20 800 600";
+    delegate().buildWindow();
+    EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center",
+                                          "frame 10 20 800 600", "show"}));
+}
+
+TEST_F(BuildWindowTest, UnreadableSavedFrameLeavesTheWindowCentred) {
+    settings().texts["HalvikCRMMain"] = "{{10, 20}, {800, 600}}";
+    delegate().buildWindow();
+    EXPECT_EQ(desktop().effects,
+              (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center", "show"}));
+    EXPECT_EQ(settings().texts["HalvikCRMMain"], "{{10, 20}, {800, 600}}");
+}
+
+TEST_F(BuildWindowTest, EveryFrameChangeIsSavedAsText) {
+    delegate().buildWindow();
+    desktop().window->userSetsFrame({-5, 30, 1000, 700});
+    EXPECT_EQ(settings().texts["HalvikCRMMain"], "-5 30 1000 700");
+    desktop().window->userSetsFrame({0, 0, 1001, 700});
+    EXPECT_EQ(settings().texts["HalvikCRMMain"], "0 0 1001 700");
+}
+
+TEST_F(BuildWindowTest, ReturnsToFullScreenOnlyAfterTheLaunchHandlerHasReturned) {
+    settings().booleans["fullScreen"] = true;
+    settings().texts["HalvikCRMMain"] = "100 50 800 600";
+    delegate().applicationDidFinishLaunching();
+    EXPECT_FALSE(desktop().window->fullScreen);
+    EXPECT_EQ(desktop().effects.back(), "loadHtml");
+
+    fake_.queue.drain();
+    EXPECT_TRUE(desktop().window->fullScreen);
+    EXPECT_EQ(desktop().effects.back(), "toggleFullScreen");
+}
+
+TEST_F(BuildWindowTest, FullScreenFrameIsResetWhenAtLeastAsTallAsTheWorkArea) {
+    struct Case {
+        const char* saved;
+        std::optional<platform::Rect> screen;
+        Effects afterShow;
+    };
+    const Case cases[] = {
+        // As tall as the work area: reset to the first-start size and centred again.
+        {"0 27 1600 973",
+         platform::Rect{0, 27, 1600, 973},
+         {"contentSize 1320x880", "center", "toggleFullScreen"}},
+        {"0 0 1600 1000",
+         platform::Rect{0, 27, 1600, 973},
+         {"contentSize 1320x880", "center", "toggleFullScreen"}},
+        // One pixel shorter: left alone.
+        {"0 27 1600 972", platform::Rect{0, 27, 1600, 973}, {"toggleFullScreen"}},
+        // On no screen: nothing to compare, full screen asked all the same.
+        {"0 0 1600 1000", std::nullopt, {"toggleFullScreen"}},
+    };
+    for (const auto& c : cases) {
+        testing::FakePlatform fake;
+        fake.desktop.screen = c.screen;
+        fake.desktop.settingsStore.booleans["fullScreen"] = true;
+        fake.desktop.settingsStore.texts["HalvikCRMMain"] = c.saved;
+        AppDelegate shell(config_, Installation{}, fake.platform);
+        shell.buildWindow();
+        fake.queue.drain();
+
+        const Effects& effects = fake.desktop.effects;
+        const auto show = std::find(effects.begin(), effects.end(), "show");
+        ASSERT_NE(show, effects.end());
+        EXPECT_EQ(Effects(show + 1, effects.end()), c.afterShow) << c.saved;
+    }
+}
+
+TEST_F(BuildWindowTest, FullScreenFalseOrMissingStaysWindowed) {
+    settings().booleans["fullScreen"] = false;
+    settings().texts["HalvikCRMMain"] = "0 0 1600 1000";
+    delegate().buildWindow();
+    fake_.queue.drain();
+    EXPECT_EQ(desktop().effects.back(), "show");
+    EXPECT_FALSE(desktop().window->fullScreen);
+}
+
+}  // namespace
+}  // namespace halvik
