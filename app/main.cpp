@@ -58,7 +58,7 @@ int main() {
     halvik::platform::GLibMainQueue queue;
     halvik::platform::SpawningLauncher launcher;
     halvik::platform::SoupProbe probe;
-    halvik::platform::GtkDesktop desktop(application.get());
+    halvik::platform::GtkDesktop desktop(application.get(), halvik::platform::KeyFileSettings::defaultFile());
     halvik::platform::Platform platform{clock, queue, launcher, probe, desktop};
 
     halvik::AppDelegate delegate(config, installation, platform);

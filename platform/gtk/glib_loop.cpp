@@ -5,29 +5,19 @@
 #include <signal.h>
 
 #include <cmath>
-#include <exception>
+
+#include "platform/gtk/glib_handles.h"
 
 namespace halvik::platform {
 namespace {
 
-// Runs a task from a C callback: no exception may cross back into GLib.
-void runGuarded(const Task& task) {
-    try {
-        task();
-    } catch (const std::exception& e) {
-        g_critical("unhandled exception in main-loop task: %s", e.what());
-    } catch (...) {
-        g_critical("unhandled exception in main-loop task");
-    }
-}
-
 gboolean runOnce(gpointer data) {
-    runGuarded(*static_cast<Task*>(data));
+    runGuarded("main-loop task", *static_cast<Task*>(data));
     return G_SOURCE_REMOVE;
 }
 
 gboolean runAgain(gpointer data) {
-    runGuarded(*static_cast<Task*>(data));
+    runGuarded("main-loop task", *static_cast<Task*>(data));
     return G_SOURCE_CONTINUE;
 }
 
@@ -41,23 +31,6 @@ guint milliseconds(double seconds) {
     }
     return static_cast<guint>(std::llround(seconds * 1000.0));
 }
-
-class SourceHandle {
-  public:
-    explicit SourceHandle(guint id) : id_(id) {}
-    SourceHandle(const SourceHandle&) = delete;
-    SourceHandle& operator=(const SourceHandle&) = delete;
-    ~SourceHandle() { remove(); }
-    void remove() {
-        if (id_ != 0) {
-            g_source_remove(id_);
-            id_ = 0;
-        }
-    }
-
-  private:
-    guint id_;
-};
 
 class GLibTimer final : public Timer {
   public:

@@ -1,0 +1,130 @@
+#include "platform/gtk/crm_window.h"
+
+namespace halvik::platform {
+
+CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings, GtkWebView& content,
+                     WindowEvents& events)
+    : events_(events), window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
+    GtkWindow* window = window_.get();
+    if (application != nullptr) {
+        gtk_window_set_application(window, application);
+    }
+    gtk_window_set_title(window, settings.title.c_str());
+    gtk_window_set_default_size(window, settings.contentWidth, settings.contentHeight);
+    gtk_window_set_resizable(window, TRUE);
+
+    // A title bar that is never shown: GTK draws the window's edges itself (so it stays resizable there)
+    // and the window manager adds no title bar.
+    GtkWidget* noTitleBar = gtk_event_box_new();
+    gtk_widget_set_no_show_all(noTitleBar, TRUE);
+    gtk_window_set_titlebar(window, noTitleBar);
+
+    // Lets the window's own light background show where the page paints none, when the screen can.
+    GdkScreen* screen = gtk_window_get_screen(window);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+        rgba != nullptr && gdk_screen_is_composited(screen)) {
+        gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+    }
+
+    strip_ = std::make_unique<DragStrip>(window);
+    GtkWidget* layers = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(layers), content.widget());
+    gtk_overlay_add_overlay(GTK_OVERLAY(layers), strip_->widget());
+    gtk_container_add(GTK_CONTAINER(window), layers);
+    gtk_widget_show(content.widget());
+    gtk_widget_show(layers);
+
+    connections_.emplace_back(window, "delete-event", G_CALLBACK(&CRMWindow::deleteRequested), this);
+    // Before GtkWindow's own handler, which ends the emission; GDK has already taken the new size.
+    connections_.emplace_back(window, "configure-event", G_CALLBACK(&CRMWindow::configured), this);
+    connections_.emplace_back(window, "window-state-event", G_CALLBACK(&CRMWindow::stateChanged), this);
+}
+
+CRMWindow::~CRMWindow() {
+    connections_.clear();
+    strip_.reset();
+    gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+Rect CRMWindow::frame() {
+    Rect frame;
+    gtk_window_get_position(window_.get(), &frame.x, &frame.y);
+    gtk_window_get_size(window_.get(), &frame.width, &frame.height);
+    return frame;
+}
+
+void CRMWindow::setFrame(const Rect& frame) {
+    gtk_window_move(window_.get(), frame.x, frame.y);
+    gtk_window_resize(window_.get(), frame.width, frame.height);
+}
+
+void CRMWindow::setContentSize(int width, int height) {
+    gtk_window_resize(window_.get(), width, height);
+}
+
+GdkMonitor* CRMWindow::monitor() const {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
+    if (GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window_.get())); own != nullptr) {
+        return gdk_display_get_monitor_at_window(display, own);
+    }
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    return primary != nullptr ? primary : gdk_display_get_monitor(display, 0);
+}
+
+void CRMWindow::center() {
+    const auto area = visibleScreenFrame();
+    if (!area) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window_.get(), &width, &height);
+    gtk_window_move(window_.get(), area->x + (area->width - width) / 2,
+                    area->y + (area->height - height) / 2);
+}
+
+std::optional<Rect> CRMWindow::visibleScreenFrame() {
+    GdkMonitor* on = monitor();
+    if (on == nullptr) {
+        return std::nullopt;
+    }
+    GdkRectangle area;
+    gdk_monitor_get_workarea(on, &area);
+    return Rect{area.x, area.y, area.width, area.height};
+}
+
+void CRMWindow::show() {
+    gtk_widget_show(GTK_WIDGET(window_.get()));
+    gtk_window_present(window_.get());
+}
+
+void CRMWindow::toggleFullScreen() {
+    if (isFullScreen()) {
+        gtk_window_unfullscreen(window_.get());
+    } else {
+        gtk_window_fullscreen(window_.get());
+    }
+}
+
+gboolean CRMWindow::deleteRequested(GtkWidget* widget, GdkEvent*, gpointer) {
+    // The window, the web view and its page survive closing; the shell shows the same window again.
+    gtk_widget_hide(widget);
+    return TRUE;
+}
+
+gboolean CRMWindow::configured(GtkWidget*, GdkEventConfigure*, gpointer self) {
+    auto* window = static_cast<CRMWindow*>(self);
+    const Rect now = window->frame();
+    if (window->reported_ != now) {
+        window->reported_ = now;
+        runGuarded("window frame listener", [&] { window->events_.windowFrameChanged(now); });
+    }
+    return FALSE;
+}
+
+gboolean CRMWindow::stateChanged(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    static_cast<CRMWindow*>(self)->state_ = event->new_window_state;
+    return FALSE;
+}
+
+}  // namespace halvik::platform

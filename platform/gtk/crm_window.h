@@ -1,0 +1,60 @@
+// CRMWindow: the main window on GTK 3. Client-side decorations with no title bar of their own (the
+// drag strip plays that part), resizable at its edges; the web view fills it and the drag strip lies
+// over its top edge. Closing only hides it. Moves and resizes are reported to WindowEvents once the
+// frame really differs from the last one reported. Created by GtkDesktop, main thread only.
+//
+// Frames are the content area: gtk_window_get_position/gtk_window_move and gtk_window_get_size/
+// gtk_window_resize all leave out the client-side border and shadow, so a frame read back and set again
+// gives the same window (the X window around it is larger by the decorations).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/gtk/drag_strip.h"
+#include "platform/gtk/glib_handles.h"
+#include "platform/gtk/gobject_ptr.h"
+#include "platform/gtk/gtk_web_view.h"
+
+namespace halvik::platform {
+
+class CRMWindow final : public Window {
+  public:
+    // `application` may be null (tests); `content` and `events` must outlive the window.
+    CRMWindow(GtkApplication* application, const WindowSettings& settings, GtkWebView& content,
+              WindowEvents& events);
+    CRMWindow(const CRMWindow&) = delete;
+    CRMWindow& operator=(const CRMWindow&) = delete;
+    ~CRMWindow() override;
+
+    Rect frame() override;
+    void setFrame(const Rect& frame) override;
+    void setContentSize(int width, int height) override;
+    void center() override;
+    std::optional<Rect> visibleScreenFrame() override;
+    void show() override;
+    void toggleFullScreen() override;
+
+    GtkWindow* gtkWindow() const { return window_.get(); }
+    const DragStrip& strip() const { return *strip_; }
+    bool isFullScreen() const { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+
+  private:
+    GdkMonitor* monitor() const;
+    static gboolean deleteRequested(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean configured(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean stateChanged(GtkWidget*, GdkEventWindowState* event, gpointer self);
+
+    WindowEvents& events_;
+    GObjectPtr<GtkWindow> window_;
+    std::unique_ptr<DragStrip> strip_;
+    std::vector<SignalConnection> connections_;
+    std::optional<Rect> reported_;
+    GdkWindowState state_ = GdkWindowState(0);
+};
+
+}  // namespace halvik::platform

@@ -1,0 +1,54 @@
+#include "platform/gtk/gtk_web_view.h"
+
+namespace halvik::platform {
+namespace {
+
+constexpr guint kLoadLimitSeconds = 60;
+
+}  // namespace
+
+GtkWebView::GtkWebView(const WebViewSettings& settings)
+    : view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()))) {
+    WebKitSettings* web = webkit_web_view_get_settings(view_.get());
+    if (!settings.applicationName.empty()) {
+        webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),
+                                                                nullptr);
+    }
+    webkit_settings_set_enable_back_forward_navigation_gestures(web, settings.backForwardGestures);
+    if (!settings.drawsBackground) {
+        const GdkRGBA clear{1.0, 1.0, 1.0, 0.0};
+        webkit_web_view_set_background_color(view_.get(), &clear);
+    }
+    loadChangedConnection_.emplace(view_.get(), "load-changed", G_CALLBACK(&GtkWebView::loadChanged), this);
+}
+
+GtkWebView::~GtkWebView() {
+    loadChangedConnection_.reset();
+    loadLimit_.remove();
+}
+
+void GtkWebView::loadHtml(const std::string& html) {
+    loadLimit_.remove();
+    webkit_web_view_load_html(view_.get(), html.c_str(), nullptr);
+}
+
+void GtkWebView::loadUri(const std::string& uri) {
+    webkit_web_view_load_uri(view_.get(), uri.c_str());
+    loadLimit_.reset(g_timeout_add_seconds(kLoadLimitSeconds, &GtkWebView::loadTimedOut, this));
+}
+
+void GtkWebView::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    // An answer has arrived: the limit no longer applies.
+    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+        static_cast<GtkWebView*>(self)->loadLimit_.remove();
+    }
+}
+
+gboolean GtkWebView::loadTimedOut(gpointer self) {
+    auto* webView = static_cast<GtkWebView*>(self);
+    webView->loadLimit_.forget();
+    webkit_web_view_stop_loading(webView->view_.get());
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace halvik::platform

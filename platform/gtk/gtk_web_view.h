@@ -1,0 +1,39 @@
+// GtkWebView: the web view on WebKitGTK 4.1. It owns one WebKitWebView widget, which CRMWindow places
+// under its drag strip. Created by GtkDesktop; used by the controller through WebView, main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/gtk/glib_handles.h"
+#include "platform/gtk/gobject_ptr.h"
+
+namespace halvik::platform {
+
+class GtkWebView final : public WebView {
+  public:
+    explicit GtkWebView(const WebViewSettings& settings);
+    GtkWebView(const GtkWebView&) = delete;
+    GtkWebView& operator=(const GtkWebView&) = delete;
+    ~GtkWebView() override;
+
+    void loadHtml(const std::string& html) override;
+    void loadUri(const std::string& uri) override;
+
+    WebKitWebView* view() const { return view_.get(); }
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+
+  private:
+    static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean loadTimedOut(gpointer self);
+
+    GObjectPtr<WebKitWebView> view_;
+    std::optional<SignalConnection> loadChangedConnection_;
+    SourceHandle loadLimit_;  // stops a load that has had no answer within its time limit
+};
+
+}  // namespace halvik::platform
