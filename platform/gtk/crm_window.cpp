@@ -38,6 +38,8 @@ CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings
     // Before GtkWindow's own handler, which ends the emission; GDK has already taken the new size.
     connections_.emplace_back(window, "configure-event", G_CALLBACK(&CRMWindow::configured), this);
     connections_.emplace_back(window, "window-state-event", G_CALLBACK(&CRMWindow::stateChanged), this);
+    connections_.emplace_back(window, "map-event", G_CALLBACK(&CRMWindow::mapped), this);
+    connections_.emplace_back(window, "unmap-event", G_CALLBACK(&CRMWindow::unmapped), this);
 }
 
 CRMWindow::~CRMWindow() {
@@ -113,13 +115,32 @@ gboolean CRMWindow::deleteRequested(GtkWidget* widget, GdkEvent*, gpointer) {
 }
 
 gboolean CRMWindow::configured(GtkWidget*, GdkEventConfigure*, gpointer self) {
-    auto* window = static_cast<CRMWindow*>(self);
-    const Rect now = window->frame();
-    if (window->reported_ != now) {
-        window->reported_ = now;
-        runGuarded("window frame listener", [&] { window->events_.windowFrameChanged(now); });
-    }
+    static_cast<CRMWindow*>(self)->reportFrame();
     return FALSE;
+}
+
+gboolean CRMWindow::mapped(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<CRMWindow*>(self);
+    window->onScreen_ = true;
+    window->reportFrame();
+    return FALSE;
+}
+
+gboolean CRMWindow::unmapped(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<CRMWindow*>(self)->onScreen_ = false;
+    return FALSE;
+}
+
+void CRMWindow::reportFrame() {
+    // Before the window manager has placed the window, its position is not yet where it will be.
+    if (!onScreen_) {
+        return;
+    }
+    const Rect now = frame();
+    if (reported_ != now) {
+        reported_ = now;
+        runGuarded("window frame listener", [&] { events_.windowFrameChanged(now); });
+    }
 }
 
 gboolean CRMWindow::stateChanged(GtkWidget*, GdkEventWindowState* event, gpointer self) {

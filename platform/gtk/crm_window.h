@@ -48,12 +48,16 @@ class CRMWindow final : public Window {
     static gboolean deleteRequested(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean configured(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean stateChanged(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean mapped(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean unmapped(GtkWidget*, GdkEvent*, gpointer self);
+    void reportFrame();
 
     WindowEvents& events_;
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DragStrip> strip_;
     std::vector<SignalConnection> connections_;
     std::optional<Rect> reported_;
+    bool onScreen_ = false;  // mapped by the X server, so placed by the window manager
     GdkWindowState state_ = GdkWindowState(0);
 };
 

@@ -1,0 +1,269 @@
+// The real main window under X with a window manager: layout of the strip over the web view, what the
+// strip does with clicks, the window buttons, full screen, the light theme and the user agent.
+#include "platform/gtk/crm_window.h"
+
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include "platform/gtk/gtk_desktop.h"
+#include "tests/test_support.h"
+#include "tests/window/x_session.h"
+
+namespace halvik {
+namespace {
+
+using platform::Rect;
+using testing::clickAt;
+using testing::onScreen;
+using testing::runUntil;
+
+class RecordingEvents final : public platform::WindowEvents {
+  public:
+    void windowFrameChanged(const Rect& frame) override { frames.push_back(frame); }
+    std::vector<Rect> frames;
+};
+
+// A page that fills the view and writes every mouse press into its title.
+constexpr const char* kHitPage =
+    "<!doctype html><body style=\"margin:0\"><div style=\"position:fixed;inset:0\" "
+    "onmousedown=\"n++;document.title='hits '+n+' y '+event.clientY\"></div>"
+    "<script>var n=0;document.title=matchMedia('(prefers-color-scheme: dark)').matches?'dark':'ready'"
+    "</script>";
+
+class CRMWindowTest : public ::testing::Test {
+  protected:
+    CRMWindowTest() {
+        webViewOwner_ = desktop_.createWebView(
+            {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true});
+        windowOwner_ = desktop_.createWindow(
+            {.title = "Halvik CRM", .contentWidth = 1320, .contentHeight = 880}, *webViewOwner_, events_);
+        window().center();
+        window().show();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(runUntil([&] { return gtk_widget_get_mapped(widget()) && !events_.frames.empty(); }));
+        // Only frames the window really had are reported: the first is where it was placed.
+        EXPECT_EQ(events_.frames.front(), window().frame());
+        webView().loadHtml(kHitPage);
+        ASSERT_TRUE(runUntil([&] { return title() == "ready"; })) << title();
+    }
+
+    platform::CRMWindow& window() { return dynamic_cast<platform::CRMWindow&>(*windowOwner_); }
+    platform::GtkWebView& webView() { return dynamic_cast<platform::GtkWebView&>(*webViewOwner_); }
+    GtkWidget* widget() { return GTK_WIDGET(window().gtkWindow()); }
+    GtkWidget* strip() { return window().strip().widget(); }
+    std::string title() {
+        const char* text = webkit_web_view_get_title(webView().view());
+        return text != nullptr ? text : "";
+    }
+    bool maximized() { return gtk_window_is_maximized(window().gtkWindow()); }
+    GdkWindowState state() { return gdk_window_get_state(gtk_widget_get_window(widget())); }
+    // A point in the strip's empty area, right of the window buttons.
+    testing::Point emptyStripPoint(int x = 600) { return onScreen(strip(), x, 22); }
+
+    testing::TempDir temp_;
+    RecordingEvents events_;
+    platform::GtkDesktop desktop_{nullptr, temp_ / "settings.ini"};
+    std::unique_ptr<platform::WebView> webViewOwner_;
+    std::unique_ptr<platform::Window> windowOwner_;
+};
+
+TEST_F(CRMWindowTest, StripStaysFortyFourPixelsOverTheTopOfAViewThatFillsTheWindow) {
+    const Rect first = window().frame();
+    EXPECT_EQ(first.width, 1320);
+    EXPECT_EQ(first.height, 880);
+    EXPECT_EQ(first.x, (1600 - 1320) / 2);  // centred on the work area, which openbox leaves whole
+    EXPECT_EQ(first.y, (1000 - 880) / 2);
+
+    auto layoutFits = [&] {
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(window().gtkWindow(), &width, &height);
+        int x = -1;
+        int y = -1;
+        gtk_widget_translate_coordinates(strip(), webView().widget(), 0, 0, &x, &y);
+        return gtk_widget_get_allocated_width(webView().widget()) == width &&
+               gtk_widget_get_allocated_height(webView().widget()) == height &&
+               gtk_widget_get_allocated_width(strip()) == width &&
+               gtk_widget_get_allocated_height(strip()) == 44 && x == 0 && y == 0;
+    };
+    ASSERT_TRUE(runUntil(layoutFits));
+    for (const auto& [width, height] : {std::pair{640, 400}, std::pair{1500, 950}, std::pair{333, 200}}) {
+        window().setContentSize(width, height);
+        EXPECT_TRUE(runUntil([&] {
+            const Rect now = window().frame();
+            return now.width == width && now.height == height && layoutFits();
+        })) << width
+            << "x" << height;
+    }
+    gtk_window_maximize(window().gtkWindow());
+    EXPECT_TRUE(runUntil([&] { return maximized() && window().frame().width == 1600 && layoutFits(); }));
+}
+
+TEST_F(CRMWindowTest, ClicksInTheStripNeverReachThePage) {
+    const auto strip = emptyStripPoint();
+    ASSERT_TRUE(clickAt(strip.x, strip.y));
+    const auto page = onScreen(webView().widget(), 600, 200);
+    ASSERT_TRUE(clickAt(page.x, page.y));
+    // The page's own press arrives after the strip's: had the strip's reached the page, it would count 2.
+    EXPECT_TRUE(runUntil([&] { return title() == "hits 1 y 200"; })) << title();
+}
+
+TEST_F(CRMWindowTest, DoubleClickInTheStripMaximisesAndRestores) {
+    const auto point = emptyStripPoint();
+    const Rect before = window().frame();
+    ASSERT_TRUE(clickAt(point.x, point.y, 2));
+    ASSERT_TRUE(runUntil([&] { return maximized() && window().frame() == Rect{0, 0, 1600, 1000}; }));
+    // Where the strip is now, and far enough from the first clicks not to count as their third.
+    const auto inMaximized = emptyStripPoint(700);
+    ASSERT_TRUE(clickAt(inMaximized.x, inMaximized.y, 2));
+    EXPECT_TRUE(runUntil([&] { return !maximized() && window().frame() == before; }));
+    EXPECT_EQ(title(), "ready");
+}
+
+// A triple click is a double click (which maximises) and then one more press, which must not restore.
+TEST_F(CRMWindowTest, ThirdPressOfATripleClickDoesNotZoomAgain) {
+    // At the top of the screen the strip stays under the pointer when the window is maximised.
+    window().setFrame({0, 0, 1000, 700});
+    ASSERT_TRUE(runUntil([&] { return window().frame().width == 1000 && window().frame().y <= 5; }));
+    const auto point = emptyStripPoint();
+    ASSERT_TRUE(clickAt(point.x, point.y, 3));
+    // A later press on the page has arrived once the triple click has been handled, and the window
+    // manager answers a later request only after every earlier one.
+    const auto page = onScreen(webView().widget(), 600, 300);
+    ASSERT_TRUE(clickAt(page.x, page.y));
+    ASSERT_TRUE(runUntil([&] { return title().starts_with("hits 1 "); })) << title();
+    gtk_window_iconify(window().gtkWindow());
+    ASSERT_TRUE(runUntil([&] { return (state() & GDK_WINDOW_STATE_ICONIFIED) != 0; }));
+    EXPECT_TRUE(maximized());
+}
+
+TEST_F(CRMWindowTest, PressAndDragInTheStripMovesTheWindow) {
+    const Rect before = window().frame();
+    const auto from = emptyStripPoint();
+    auto at = [&](int dx, int dy) {
+        return std::vector{std::to_string(from.x + dx), std::to_string(from.y + dy)};
+    };
+    const auto a = at(0, 0);
+    const auto b = at(-20, 10);
+    const auto c = at(-60, 40);
+    const auto d = at(-100, 80);
+    ASSERT_TRUE(testing::xdotool({"mousemove", a[0],    a[1],      "mousedown", "1",         "mousemove",
+                                  b[0],        b[1],    "sleep",   "0.2",       "mousemove", c[0],
+                                  c[1],        "sleep", "0.2",     "mousemove", d[0],        d[1],
+                                  "sleep",     "0.2",   "mouseup", "1"}));
+    // Leftwards and down: openbox holds a window back at the screen's edges.
+    const Rect expected{before.x - 100, before.y + 80, before.width, before.height};
+    EXPECT_TRUE(runUntil([&] { return window().frame() == expected; }))
+        << window().frame().x << "," << window().frame().y;
+    EXPECT_TRUE(runUntil([&] { return events_.frames.back() == expected; }));
+    EXPECT_EQ(title(), "ready");  // the page saw nothing of it
+}
+
+TEST_F(CRMWindowTest, WindowButtonsCloseToHiddenMinimiseAndMaximise) {
+    auto clickButton = [&](GtkWidget* button) {
+        const auto middle = onScreen(button, gtk_widget_get_allocated_width(button) / 2,
+                                     gtk_widget_get_allocated_height(button) / 2);
+        return clickAt(middle.x, middle.y);
+    };
+    ASSERT_TRUE(clickButton(window().strip().closeButton()));
+    ASSERT_TRUE(runUntil([&] { return !gtk_widget_get_visible(widget()); }));
+    window().show();
+    ASSERT_TRUE(runUntil(
+        [&] { return gtk_widget_get_mapped(widget()) && (state() & GDK_WINDOW_STATE_WITHDRAWN) == 0; }));
+    EXPECT_EQ(title(), "ready");  // the same page, not a reloaded one
+
+    ASSERT_TRUE(clickButton(window().strip().maximizeButton()));
+    ASSERT_TRUE(runUntil([&] { return maximized(); }));
+    ASSERT_TRUE(clickButton(window().strip().maximizeButton()));
+    ASSERT_TRUE(runUntil([&] { return !maximized(); }));
+
+    ASSERT_TRUE(clickButton(window().strip().minimizeButton()));
+    EXPECT_TRUE(runUntil([&] { return (state() & GDK_WINDOW_STATE_ICONIFIED) != 0; }));
+    window().show();
+    EXPECT_TRUE(runUntil([&] { return (state() & GDK_WINDOW_STATE_ICONIFIED) == 0; }));
+}
+
+TEST_F(CRMWindowTest, FullScreenCoversTheWholeScreenAndReturns) {
+    const Rect before = window().frame();
+    window().toggleFullScreen();
+    ASSERT_TRUE(runUntil([&] {
+        return window().isFullScreen() && window().frame() == Rect{0, 0, 1600, 1000};
+    })) << window().frame().width
+        << "x" << window().frame().height;
+    window().toggleFullScreen();
+    EXPECT_TRUE(runUntil([&] { return !window().isFullScreen() && window().frame() == before; }));
+}
+
+// Serves one page on 127.0.0.1 and keeps the User-Agent of every request.
+class LoopbackServer {
+  public:
+    LoopbackServer() : server_(soup_server_new(nullptr, nullptr)) {
+        soup_server_add_handler(server_.get(), nullptr, &LoopbackServer::handle, this, nullptr);
+        GError* error = nullptr;
+        if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+            return;
+        }
+        GSList* uris = soup_server_get_uris(server_.get());
+        url_ = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) + "/ua";
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    ~LoopbackServer() { soup_server_disconnect(server_.get()); }
+    const std::string& url() const { return url_; }
+    std::vector<std::string> userAgents;
+
+  private:
+    static void handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+        const char* agent =
+            soup_message_headers_get_one(soup_server_message_get_request_headers(message), "User-Agent");
+        static_cast<LoopbackServer*>(self)->userAgents.push_back(agent != nullptr ? agent : "");
+        constexpr std::string_view kPage = "<title>served</title>";
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, kPage.data(), kPage.size());
+    }
+
+    platform::GObjectPtr<SoupServer> server_;
+    std::string url_;
+};
+
+TEST_F(CRMWindowTest, RequestsNameTheApplicationInTheUserAgent) {
+    LoopbackServer server;
+    webView().loadUri(server.url());
+    ASSERT_TRUE(runUntil([&] { return title() == "served"; })) << title();
+    ASSERT_FALSE(server.userAgents.empty());
+    EXPECT_NE(server.userAgents.front().find(" HalvikCRMApp/"), std::string::npos)
+        << server.userAgents.front();
+}
+
+TEST(LightTheme, WinsOverADarkDesktop) {
+    GtkSettings* settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-theme-name", "Adwaita-dark", "gtk-application-prefer-dark-theme", TRUE,
+                 nullptr);
+    testing::TempDir temp;
+    RecordingEvents events;
+    platform::GtkDesktop desktop(nullptr, temp / "settings.ini");
+    auto view = desktop.createWebView({.applicationName = "HalvikCRMApp"});
+    auto& web = dynamic_cast<platform::GtkWebView&>(*view);
+
+    gboolean dark = TRUE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-theme-name", &theme, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    EXPECT_STREQ(theme, "Adwaita");
+    EXPECT_FALSE(dark);
+    g_free(theme);
+
+    auto window = desktop.createWindow({.title = "Halvik CRM", .contentWidth = 400, .contentHeight = 300},
+                                       *view, events);
+    window->show();
+    view->loadHtml(kHitPage);
+    EXPECT_TRUE(runUntil([&] {
+        const char* title = webkit_web_view_get_title(web.view());
+        return title != nullptr && std::string_view(title) == "ready";
+    }));
+}
+
+}  // namespace
+}  // namespace halvik

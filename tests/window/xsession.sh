@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs a command in a fresh X session of its own: Xvfb at 1600x1000, a session bus and the openbox
+# window manager (full screen, maximising and window moves need one). Exits with the command's status.
+#   tests/window/xsession.sh COMMAND [ARGUMENT...]
+set -u
+if [ -z "${HALVIK_XSESSION:-}" ]; then
+    HALVIK_XSESSION=1 exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+        dbus-run-session -- "$0" "$@"
+fi
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+# The window manager is up once it has named itself on the root window (bounded: 10 s).
+tries=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ]; then
+        echo "xsession: openbox did not start" >&2
+        break
+    fi
+    sleep 0.05
+done
+
+"$@"
+status=$?
+kill "$wm" 2>/dev/null
+wait "$wm" 2>/dev/null
+exit "$status"
