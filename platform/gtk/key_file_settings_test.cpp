@@ -3,6 +3,8 @@
 #include "platform/gtk/key_file_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -69,6 +71,23 @@ TEST(KeyFileSettings, FlushWritesAPendingChangeAtOnce) {
     settings.setBoolean("fullScreen", true);
     settings.flush();
     EXPECT_NE(readFile(file).find("fullScreen=true"), std::string::npos) << readFile(file);
+}
+
+TEST(KeyFileSettings, ExitWritesAPendingChange) {
+    testing::TempDir temp;
+    const auto file = temp / "settings.ini";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Leaves through exit(), as the shell does on SIGTERM: the store is never destroyed.
+        auto* settings = new KeyFileSettings(file, 60'000);
+        settings->setText("HalvikCRMMain", "1 2 300 400");
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(KeyFileSettings(file).text("HalvikCRMMain"), "1 2 300 400");
 }
 
 TEST(KeyFileSettings, UnparsableFileReadsEmptyAndStaysUntilReplaced) {
