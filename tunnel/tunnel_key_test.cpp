@@ -19,6 +19,9 @@ struct KeyCase {
     std::string content;
     std::string key;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParseTunnelKey : public ::testing::TestWithParam<KeyCase> {};
 
