@@ -30,7 +30,8 @@ void setVariable(Environment& environment, const std::string& name, const std::s
     environment.emplace_back(name, value);
 }
 
-// The path as text without a trailing slash ("/" stays "/").
+}  // namespace
+
 std::string plainPath(const std::filesystem::path& path) {
     std::string text = path.string();
     while (text.size() > 1 && text.back() == '/') {
@@ -38,8 +39,6 @@ std::string plainPath(const std::filesystem::path& path) {
     }
     return text;
 }
-
-}  // namespace
 
 Environment childEnvironment(Environment inherited, const Config& config) {
     setVariable(inherited, "PYTHONUNBUFFERED", "1");

@@ -3,6 +3,7 @@
 // its output on the log. AppDelegate::process() (child_process.cpp) prepares a task with it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // The current process environment, in order.
 Environment currentEnvironment();
+
+// The path as text without a trailing slash ("/" stays "/"): how the data directory is handed to children.
+std::string plainPath(const std::filesystem::path& path);
 
 // `inherited` with the three variables replaced (or appended) with the values the shell uses.
 Environment childEnvironment(Environment inherited, const Config& config);

@@ -1,0 +1,33 @@
+#!/bin/bash
+# Installs the Debian packages the shell needs to build, run and test, when any is missing.
+# Usage: scripts/setup.sh            (called by scripts/run.sh and scripts/test.sh)
+set -euo pipefail
+
+packages=(
+    g++ cmake ninja-build pkg-config
+    libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+    libgtest-dev libgmock-dev
+    python3 bash
+    xvfb xauth dbus dbus-x11 openbox xdotool imagemagick x11-apps
+    fonts-dejavu-core fonts-dejavu-extra
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

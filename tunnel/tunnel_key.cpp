@@ -1,0 +1,153 @@
+#include "tunnel/tunnel_key.h"
+
+#include <glib.h>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "app/app_delegate.h"
+
+namespace halvik {
+namespace {
+
+bool isWhiteSpace(char32_t c) {
+    return c == U'\t' || g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR;
+}
+
+bool isValueWrapping(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'"' || c == U'\'';
+}
+
+bool isLineBreak(char32_t c) {
+    switch (c) {
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
+            return true;
+        default:
+            return false;
+    }
+}
+
+template <typename Member>
+std::u32string_view trim(std::u32string_view text, Member member) {
+    while (!text.empty() && member(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && member(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// g_utf8_validate() refuses NUL bytes, which are valid UTF-8: check the pieces between them.
+bool isValidUtf8(std::string_view text) {
+    while (true) {
+        const std::size_t nul = text.find('\0');
+        const std::string_view piece = text.substr(0, nul);
+        if (!g_utf8_validate(piece.data(), static_cast<gssize>(piece.size()), nullptr)) {
+            return false;
+        }
+        if (nul == std::string_view::npos) {
+            return true;
+        }
+        text.remove_prefix(nul + 1);
+    }
+}
+
+// `text` must be valid UTF-8.
+std::u32string decode(std::string_view text) {
+    std::u32string result;
+    const char* end = text.data() + text.size();
+    for (const char* p = text.data(); p < end; p = g_utf8_next_char(p)) {
+        result.push_back(g_utf8_get_char(p));
+    }
+    return result;
+}
+
+std::string encode(std::u32string_view text) {
+    std::string result;
+    for (char32_t c : text) {
+        char bytes[6];
+        result.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
+    }
+    return result;
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
+        return {};
+    }
+    const std::unique_ptr<gchar, decltype(&g_free)> owner(contents, g_free);
+    return std::string(contents, length);
+}
+
+}  // namespace
+
+std::string parseTunnelKey(std::string_view fileContent) {
+    if (!isValidUtf8(fileContent)) {
+        return {};
+    }
+    const std::u32string decoded = decode(fileContent);
+    std::u32string_view text = decoded;
+    if (text.starts_with(U'\uFEFF')) {
+        text.remove_prefix(1);
+    }
+    // Empty pieces are dropped, so a CR LF pair splits like one separator.
+    while (!text.empty()) {
+        std::size_t length = 0;
+        while (length < text.size() && !isLineBreak(text[length])) {
+            ++length;
+        }
+        std::u32string_view line = trim(text.substr(0, length), isWhiteSpace);
+        text.remove_prefix(length < text.size() ? length + 1 : length);
+
+        if (line.starts_with(U"export ")) {
+            line.remove_prefix(7);
+        }
+        const std::size_t equals = line.find(U'=');
+        if (equals == std::u32string_view::npos ||
+            trim(line.substr(0, equals), isWhiteSpace) != U"TS_AUTHKEY") {
+            continue;
+        }
+        // The first assignment decides, even an empty one.
+        return encode(trim(line.substr(equals + 1), isValueWrapping));
+    }
+    return {};
+}
+
+std::string hashKey(std::string_view key) {
+    if (key.empty()) {
+        return {};
+    }
+    const std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum(g_checksum_new(G_CHECKSUM_SHA256),
+                                                                          g_checksum_free);
+    g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(key.data()),
+                      static_cast<gssize>(key.size()));
+    return g_checksum_get_string(checksum.get());
+}
+
+std::string AppDelegate::tunnelKey() const {
+    return parseTunnelKey(readWholeFile(config_.dataDir / "keys.env"));
+}
+
+std::string AppDelegate::keyHash() const {
+    return hashKey(tunnelKey());
+}
+
+bool AppDelegate::tunnelWanted() const {
+    if (!tunnelKey().empty()) {
+        return true;
+    }
+    std::error_code error;
+    return std::filesystem::exists(config_.dataDir / "tsnet" / "tailscaled.state", error);
+}
+
+}  // namespace halvik

@@ -1,0 +1,343 @@
+#include "tunnel/tunnel_supervisor.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "app/app_delegate.h"
+#include "tests/fake_platform.h"
+#include "tests/test_support.h"
+#include "tunnel/tunnel_key.h"
+
+namespace halvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TunnelSupervisor : public ::testing::Test {
+  protected:
+    TunnelSupervisor() {
+        fs::create_directories(config_.dataDir / "tsnet");
+        fs::create_directories(bin());
+        installProxy();
+        makeDelegate(Installation{std::nullopt, bin()});
+    }
+
+    fs::path bin() const { return temp_ / "bin"; }
+    fs::path proxy() const { return bin() / "tsnet-proxy"; }
+    fs::path marker(const std::string& name) const { return config_.dataDir / "tsnet" / name; }
+
+    void makeDelegate(const Installation& installation) {
+        delegate_ = std::make_unique<AppDelegate>(config_, installation, fake_.platform);
+    }
+    void installProxy() {
+        testing::writeFile(proxy(), "#!/bin/sh\n");
+        fs::permissions(proxy(), fs::perms::owner_all);
+    }
+    void writeKey(const std::string& content) { testing::writeFile(config_.dataDir / "keys.env", content); }
+    void setMarker(const std::string& name, bool present) {
+        if (present) {
+            testing::writeFile(marker(name), "");
+        } else {
+            fs::remove(marker(name));
+        }
+    }
+
+    // Runs the queue until just after tick `tick` of the timer (counted from the first start at t0_).
+    void runTo(int tick) { fake_.queue.advance(t0_ + tick * kTunnelTickSeconds + 1 - fake_.queue.now()); }
+
+    // The tick at which each proxy was launched.
+    std::vector<int> launchTicks() const {
+        std::vector<int> ticks;
+        for (const auto& child : fake_.launcher.prepared) {
+            ticks.push_back(static_cast<int>(std::lround((child->launchedAt - t0_) / kTunnelTickSeconds)));
+        }
+        return ticks;
+    }
+    std::shared_ptr<testing::FakeChild> child(std::size_t index) const {
+        return fake_.launcher.prepared.at(index);
+    }
+    void expectOnlyServiceIs(const std::shared_ptr<testing::FakeChild>& task) const {
+        ASSERT_EQ(delegate_->services().size(), 1u);
+        EXPECT_EQ(delegate_->services()[0], task);
+        EXPECT_EQ(delegate_->tunnel(), task);
+    }
+
+    testing::TempDir temp_;
+    testing::FakePlatform fake_;
+    Config config_{8780, homeUrl(8780), temp_ / "data"};
+    std::unique_ptr<AppDelegate> delegate_;
+    const double t0_ = fake_.queue.now();
+};
+
+TEST_F(TunnelSupervisor, StartsTheProxyBesideTheExecutableWithOnlyTheDataDirectory) {
+    writeKey("export TS_AUTHKEY='tskey-secret-1'\n");
+    delegate_->startTunnel();
+
+    ASSERT_EQ(fake_.launcher.prepared.size(), 1u);
+    const auto& spec = child(0)->spec();
+    EXPECT_TRUE(child(0)->launched());
+    EXPECT_EQ(spec.executable, proxy().string());
+    EXPECT_EQ(spec.arguments, std::vector<std::string>{config_.dataDir.string()});
+    EXPECT_EQ(spec.workingDirectory, config_.dataDir.string());
+    for (const auto& [name, value] : spec.environment) {
+        EXPECT_EQ((name + "=" + value).find("tskey-secret-1"), std::string::npos) << name;
+    }
+    expectOnlyServiceIs(child(0));
+    EXPECT_TRUE(delegate_->hasTunnelTimer());
+    EXPECT_EQ(fake_.queue.liveTimers(), 1);
+    EXPECT_EQ(delegate_->tunnelLastKey(), hashKey("tskey-secret-1"));
+    EXPECT_TRUE(delegate_->tunnelLaunchWanted());
+    EXPECT_FALSE(delegate_->tunnelCounted());
+}
+
+struct BackoffCase {
+    const char* name;
+    testing::FakeChildScript script;
+    std::function<double(int)> jitter;  // seconds each tick comes late (negative: early)
+};
+void PrintTo(const BackoffCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TunnelBackoff : public TunnelSupervisor, public ::testing::WithParamInterface<BackoffCase> {};
+
+TEST_P(TunnelBackoff, WaitsDoubleUpToTheCapWhileTheProxyKeepsEndingBeforeItIsUp) {
+    const auto jitter = GetParam().jitter ? GetParam().jitter : [](int) { return 0.0; };
+    fake_.queue.setTickJitter(jitter);
+    fake_.launcher.nextScript = GetParam().script;
+    writeKey("TS_AUTHKEY=k\n");
+    delegate_->startTunnel();
+    fake_.queue.advance(1000);
+
+    // Each end is noticed one tick after its start; then waits of 1, 2, 4, 8, 16, 30, 30 ticks.
+    const std::vector<int> expected = {0, 2, 5, 10, 19, 36, 67, 98};
+    ASSERT_EQ(launchTicks(), expected);
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        // Started in that tick, not merely near it.
+        EXPECT_DOUBLE_EQ(child(i)->launchedAt, t0_ + expected[i] * kTunnelTickSeconds + jitter(expected[i]));
+    }
+    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffCapSeconds);
+    expectOnlyServiceIs(child(expected.size() - 1));
+    EXPECT_EQ(fake_.queue.liveTimers(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TunnelBackoff,
+    ::testing::Values(BackoffCase{"EndsAfterOneSecond", {.endsAfter = 1}, nullptr},
+                      BackoffCase{"LaunchFails", {.launchFails = true}, nullptr},
+                      // Ticks a little early and a little late, with no pattern a wait could line up with.
+                      BackoffCase{"TicksEarlyAndLate",
+                                  {.endsAfter = 1},
+                                  [](int tick) { return ((tick * 7) % 11 - 5) * 0.09; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TunnelSupervisor, AnEndAfterComingUpRestartsInTheSameTickAndResetsTheBackoff) {
+    fake_.launcher.nextScript.endsAfter = 1;
+    writeKey("TS_AUTHKEY=k\n");
+    delegate_->startTunnel();
+    runTo(2);  // one failure counted: the next costs 20 s
+    EXPECT_EQ(delegate_->tunnelDelay(), 20);
+
+    setMarker("url", true);
+    runTo(4);  // while the proxy is up, every end is followed by a start in the same tick
+    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);
+    setMarker("url", false);
+    runTo(6);  // the next failure waits 10 s again
+
+    EXPECT_EQ(launchTicks(), (std::vector<int>{0, 2, 3, 4, 6}));
+    EXPECT_DOUBLE_EQ(child(2)->launchedAt, t0_ + 30);
+    expectOnlyServiceIs(child(4));
+}
+
+struct KeyChangeCase {
+    const char* name;
+    testing::FakeChildScript script;
+    std::vector<int> signals;
+    double wait;  // from SIGTERM to the new start
+};
+void PrintTo(const KeyChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TunnelKeyChange : public TunnelSupervisor, public ::testing::WithParamInterface<KeyChangeCase> {};
+
+TEST_P(TunnelKeyChange, BeforeComingUpReplacesTheRunningProxyAtOnce) {
+    fake_.launcher.nextScript.endsAfter = 1;
+    writeKey("TS_AUTHKEY=first\n");
+    delegate_->startTunnel();
+    fake_.launcher.nextScript = GetParam().script;
+    runTo(2);  // the first proxy failed once; the second runs
+    ASSERT_EQ(fake_.launcher.prepared.size(), 2u);
+    EXPECT_EQ(delegate_->tunnelDelay(), 20);
+
+    writeKey("TS_AUTHKEY=second\n");
+    runTo(3);
+
+    ASSERT_EQ(fake_.launcher.prepared.size(), 3u);
+    EXPECT_EQ(child(1)->signals, GetParam().signals);
+    EXPECT_FALSE(child(1)->isRunning());
+    EXPECT_NEAR(child(2)->launchedAt, t0_ + 30 + GetParam().wait, kTunnelPollSeconds + 1e-6);
+    EXPECT_NEAR(fake_.queue.slept(), GetParam().wait, kTunnelPollSeconds + 1e-6);
+    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);
+    EXPECT_EQ(delegate_->tunnelNextAt(), AppDelegate::kDistantPast);
+    EXPECT_EQ(delegate_->tunnelLastKey(), hashKey("second"));
+    expectOnlyServiceIs(child(2));
+
+    runTo(6);  // the new proxy is left alone
+    EXPECT_EQ(fake_.launcher.prepared.size(), 3u);
+    EXPECT_TRUE(child(2)->signals.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TunnelKeyChange,
+    ::testing::Values(
+        KeyChangeCase{"EndsTwoSecondsAfterSigterm", {.sigtermDelay = 2}, {SIGTERM}, 2},
+        KeyChangeCase{"IgnoresSigterm", {.ignoresSigterm = true}, {SIGTERM, SIGKILL}, kTunnelGraceSeconds}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TunnelSupervisor, AKeyChangeAfterComingUpWaitsForTheProxyToEnd) {
+    fake_.launcher.nextScript.endsAfter = 25;
+    writeKey("TS_AUTHKEY=first\n");
+    delegate_->startTunnel();
+    setMarker("url", true);
+    writeKey("TS_AUTHKEY=second\n");
+    runTo(2);
+    EXPECT_TRUE(child(0)->signals.empty());
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+
+    // Ended at 25 s and noticed without the marker: a failure, but the changed key restarts regardless.
+    setMarker("url", false);
+    runTo(3);
+    EXPECT_EQ(launchTicks(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);
+    EXPECT_EQ(delegate_->tunnelLastKey(), hashKey("second"));
+}
+
+TEST_F(TunnelSupervisor, RemovingTheKeyStopsNothingAndPuttingItBackIsNoChange) {
+    fake_.launcher.nextScript.endsAfter = 35;
+    writeKey("TS_AUTHKEY=tskey-1\n");
+    delegate_->startTunnel();
+    fs::remove(config_.dataDir / "keys.env");
+    runTo(1);
+    writeKey("TS_AUTHKEY=\n");
+    runTo(2);
+    writeKey("export TS_AUTHKEY = \"tskey-1\"\n");
+    runTo(3);
+    EXPECT_TRUE(child(0)->signals.empty());
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+
+    // Ends at 35 s with neither key nor state: the end costs back-off, but nothing is wanted.
+    fs::remove(config_.dataDir / "keys.env");
+    runTo(6);
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+    EXPECT_EQ(delegate_->tunnelDelay(), 20);
+    setMarker("tailscaled.state", true);
+    runTo(7);
+    EXPECT_EQ(launchTicks(), (std::vector<int>{0, 7}));
+    EXPECT_TRUE(delegate_->tunnelLaunchWanted());
+    EXPECT_EQ(delegate_->tunnelLastKey(), "");
+}
+
+class TunnelUnwanted : public TunnelSupervisor, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TunnelUnwanted, StartsOnceThenWaitsForAKeyOrASavedState) {
+    const bool key = GetParam();
+    fake_.launcher.nextScript.endsAfter = 1;
+    delegate_->startTunnel();
+    EXPECT_FALSE(delegate_->tunnelLaunchWanted());
+    EXPECT_EQ(delegate_->tunnelLastKey(), "");
+    runTo(5);
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+    EXPECT_TRUE(delegate_->tunnelCounted());
+    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);  // an unwanted end costs nothing
+
+    if (key) {
+        writeKey("TS_AUTHKEY=k\n");
+    } else {
+        setMarker("tailscaled.state", true);
+    }
+    runTo(6);
+    EXPECT_EQ(launchTicks(), (std::vector<int>{0, 6}));
+    EXPECT_TRUE(delegate_->tunnelLaunchWanted());
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyOrState, TunnelUnwanted, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "KeyAdded" : "StateAppears"; });
+
+struct MissingProxyCase {
+    const char* name;
+    std::function<void(const fs::path& proxy)> arrange;
+    bool knowsItsExecutable = true;
+};
+void PrintTo(const MissingProxyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TunnelMissingProxy : public TunnelSupervisor, public ::testing::WithParamInterface<MissingProxyCase> {};
+
+TEST_P(TunnelMissingProxy, StartsNothingAndTouchesNothing) {
+    fs::remove(proxy());
+    GetParam().arrange(proxy());
+    if (!GetParam().knowsItsExecutable) {
+        makeDelegate(Installation{});
+    }
+    writeKey("TS_AUTHKEY=k\n");
+    delegate_->startTunnel();
+    fake_.queue.advance(60);
+
+    EXPECT_TRUE(fake_.launcher.prepared.empty());
+    EXPECT_FALSE(delegate_->hasTunnelTimer());
+    EXPECT_EQ(fake_.queue.liveTimers(), 0);
+    EXPECT_EQ(delegate_->tunnel(), nullptr);
+    EXPECT_TRUE(delegate_->services().empty());
+    EXPECT_EQ(delegate_->tunnelLastKey(), "");
+    EXPECT_FALSE(delegate_->tunnelLaunchWanted());
+    EXPECT_TRUE(delegate_->tunnelCounted());
+    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);
+    EXPECT_EQ(delegate_->tunnelNextAt(), AppDelegate::kDistantPast);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TunnelMissingProxy,
+    ::testing::Values(MissingProxyCase{"NoFile", [](const fs::path&) {}},
+                      MissingProxyCase{"NotExecutable",
+                                       [](const fs::path& p) {
+                                           testing::writeFile(p, "#!/bin/sh\n");
+                                           fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+                                       }},
+                      MissingProxyCase{"ADirectory", [](const fs::path& p) { fs::create_directory(p); }},
+                      MissingProxyCase{"ExecutableFolderUnknown", [](const fs::path&) {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TunnelSupervisor, KeepsOneTimerAndOneTaskAndSkipsStartsWhileTheProxyIsGone) {
+    fake_.launcher.nextScript.endsAfter = 1;
+    writeKey("TS_AUTHKEY=k\n");
+    delegate_->startTunnel();
+    fake_.queue.advance(2);  // the first proxy has ended
+    delegate_->startTunnel();
+    EXPECT_EQ(fake_.queue.liveTimers(), 1);
+    expectOnlyServiceIs(child(1));
+
+    fs::remove(proxy());
+    runTo(3);  // counted at tick 1; the start due at tick 2 finds no proxy
+    EXPECT_EQ(fake_.launcher.prepared.size(), 2u);
+    EXPECT_TRUE(delegate_->tunnelCounted());
+    EXPECT_EQ(delegate_->tunnelDelay(), 20);
+    expectOnlyServiceIs(child(1));
+
+    installProxy();
+    runTo(4);
+    EXPECT_EQ(launchTicks(), (std::vector<int>{0, 0, 4}));
+    expectOnlyServiceIs(child(2));
+
+    delegate_.reset();  // its timer goes with it: no later tick reaches it
+    EXPECT_EQ(fake_.queue.liveTimers(), 0);
+    fake_.queue.advance(60);
+}
+
+}  // namespace
+}  // namespace halvik
