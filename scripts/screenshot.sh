@@ -46,7 +46,7 @@ if ! wait_for 30 starting_page_shown; then
     stop_shell
     exit 1
 fi
-shown=$(date +%s.%N)
+took=$(seconds_since "$started")
 cp "$work/shot.png" "$out"
 stop_shell
-echo "screenshot: $out (starting page after $(echo "$shown - $started" | bc) s)"
+echo "screenshot: $out (starting page seen after $took s)"

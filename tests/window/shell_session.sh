@@ -38,8 +38,13 @@ shell_window() {
 # (decorations included).
 window_geometry() {
     id=$(shell_window) || return 1
-    xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+    xdotool getwindowgeometry --shell "$id" |
+        awk -F= '/^X=/ {x=$2} /^Y=/ {y=$2} /^WIDTH=/ {w=$2} /^HEIGHT=/ {h=$2} END {print x, y, w, h}'
+}
+
+# seconds_since START: seconds from START (date +%s.%N) until now.
+seconds_since() {
+    awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.2f", now - start }'
 }
 
 # saved_value FOLDER KEY: prints KEY's value from the program's settings file.

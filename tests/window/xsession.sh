@@ -10,9 +10,9 @@ fi
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-# The window manager is up once it has named itself on the root window (bounded: 10 s).
+# The window manager is up once it answers for the current desktop (bounded: 10 s).
 tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+until xdotool get_desktop >/dev/null 2>&1; do
     tries=$((tries + 1))
     if [ "$tries" -gt 200 ]; then
         echo "xsession: openbox did not start" >&2
