@@ -8,7 +8,9 @@
 #include "platform/gtk/gtk_web_view.h"
 
 namespace halvik::platform {
+namespace {
 
+// The light theme whatever the desktop prefers: GTK's own widgets and the pages' prefers-color-scheme.
 void preferLightTheme() {
     GtkSettings* settings = gtk_settings_get_default();
     if (settings == nullptr) {
@@ -28,6 +30,8 @@ void preferLightTheme() {
         }
     }
 }
+
+}  // namespace
 
 std::unique_ptr<WebView> GtkDesktop::createWebView(const WebViewSettings& settings) {
     preferLightTheme();

@@ -28,7 +28,4 @@ class GtkDesktop final : public Desktop {
     KeyFileSettings settings_;
 };
 
-// The light theme whatever the desktop prefers: GTK's own widgets and the pages' prefers-color-scheme.
-void preferLightTheme();
-
 }  // namespace halvik::platform

@@ -1,14 +1,9 @@
 #include "platform/gtk/gtk_web_view.h"
 
 namespace halvik::platform {
-namespace {
 
-constexpr guint kLoadLimitSeconds = 60;
-
-}  // namespace
-
-GtkWebView::GtkWebView(const WebViewSettings& settings)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()))) {
+GtkWebView::GtkWebView(const WebViewSettings& settings, unsigned loadLimitSeconds)
+    : loadLimitSeconds_(loadLimitSeconds), view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()))) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
         webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),
@@ -34,7 +29,7 @@ void GtkWebView::loadHtml(const std::string& html) {
 
 void GtkWebView::loadUri(const std::string& uri) {
     webkit_web_view_load_uri(view_.get(), uri.c_str());
-    loadLimit_.reset(g_timeout_add_seconds(kLoadLimitSeconds, &GtkWebView::loadTimedOut, this));
+    loadLimit_.reset(g_timeout_add_seconds(loadLimitSeconds_, &GtkWebView::loadTimedOut, this));
 }
 
 void GtkWebView::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

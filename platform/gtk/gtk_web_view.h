@@ -16,7 +16,8 @@ namespace halvik::platform {
 
 class GtkWebView final : public WebView {
   public:
-    explicit GtkWebView(const WebViewSettings& settings);
+    // `loadLimitSeconds`: how long loadUri waits for an answer before it stops the load.
+    explicit GtkWebView(const WebViewSettings& settings, unsigned loadLimitSeconds = 60);
     GtkWebView(const GtkWebView&) = delete;
     GtkWebView& operator=(const GtkWebView&) = delete;
     ~GtkWebView() override;
@@ -31,6 +32,7 @@ class GtkWebView final : public WebView {
     static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean loadTimedOut(gpointer self);
 
+    const unsigned loadLimitSeconds_;
     GObjectPtr<WebKitWebView> view_;
     std::optional<SignalConnection> loadChangedConnection_;
     SourceHandle loadLimit_;  // stops a load that has had no answer within its time limit

@@ -212,14 +212,21 @@ class LoopbackServer {
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     }
     ~LoopbackServer() { soup_server_disconnect(server_.get()); }
+    // A page that is served, and one that never gets an answer.
     const std::string& url() const { return url_; }
+    std::string silentUrl() const { return url_.substr(0, url_.rfind('/')) + "/silent"; }
     std::vector<std::string> userAgents;
 
   private:
-    static void handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                       gpointer self) {
         const char* agent =
             soup_message_headers_get_one(soup_server_message_get_request_headers(message), "User-Agent");
         static_cast<LoopbackServer*>(self)->userAgents.push_back(agent != nullptr ? agent : "");
+        if (std::string_view(path) == "/silent") {
+            soup_server_message_pause(message);  // never answered
+            return;
+        }
         constexpr std::string_view kPage = "<title>served</title>";
         soup_server_message_set_status(message, 200, nullptr);
         soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, kPage.data(), kPage.size());
@@ -236,6 +243,28 @@ TEST_F(CRMWindowTest, RequestsNameTheApplicationInTheUserAgent) {
     ASSERT_FALSE(server.userAgents.empty());
     EXPECT_NE(server.userAgents.front().find(" HalvikCRMApp/"), std::string::npos)
         << server.userAgents.front();
+}
+
+TEST(WebViewLoad, StopsALoadThatHasNoAnswerWithinItsLimit) {
+    LoopbackServer server;
+    platform::GtkWebView web({.applicationName = "HalvikCRMApp"}, 1);
+    struct Failure {
+        bool seen = false;
+        bool cancelled = false;
+    } failure;
+    platform::SignalConnection failed(
+        web.view(), "load-failed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer data) -> gboolean {
+            auto* result = static_cast<Failure*>(data);
+            result->seen = true;
+            result->cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+            return FALSE;
+        }),
+        &failure);
+    web.loadUri(server.silentUrl());
+    ASSERT_TRUE(runUntil([&] { return failure.seen; }));
+    EXPECT_TRUE(failure.cancelled);
+    EXPECT_EQ(server.userAgents.size(), 1u);
 }
 
 TEST(LightTheme, WinsOverADarkDesktop) {
