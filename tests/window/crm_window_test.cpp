@@ -161,6 +161,24 @@ TEST_F(CRMWindowTest, PressAndDragInTheStripMovesTheWindow) {
     EXPECT_EQ(title(), "ready");  // the page saw nothing of it
 }
 
+TEST_F(CRMWindowTest, DraggingTheBottomRightCornerResizesTheWindow) {
+    const Rect before = window().frame();
+    // Just inside the window's outer corner, on the edge GTK draws around the content.
+    GdkRectangle outer;
+    gdk_window_get_frame_extents(gtk_widget_get_window(widget()), &outer);
+    const int x = outer.x + outer.width - 2;
+    const int y = outer.y + outer.height - 2;
+    auto text = [](int value) { return std::to_string(value); };
+    ASSERT_TRUE(
+        testing::xdotool({"mousemove",  text(x),      text(y),   "mousedown", "1",           "mousemove",
+                          text(x - 20), text(y - 10), "sleep",   "0.2",       "mousemove",   text(x - 60),
+                          text(y - 40), "sleep",      "0.2",     "mousemove", text(x - 100), text(y - 80),
+                          "sleep",      "0.2",        "mouseup", "1"}));
+    const Rect expected{before.x, before.y, before.width - 100, before.height - 80};
+    EXPECT_TRUE(runUntil([&] { return window().frame() == expected; }))
+        << window().frame().width << "x" << window().frame().height;
+}
+
 TEST_F(CRMWindowTest, WindowButtonsCloseToHiddenMinimiseAndMaximise) {
     auto clickButton = [&](GtkWidget* button) {
         const auto middle = onScreen(button, gtk_widget_get_allocated_width(button) / 2,
