@@ -35,6 +35,8 @@ class AppDelegate : private platform::WindowEvents {
 
     // Application events.
     void applicationDidFinishLaunching();
+    // The program was started again while it runs: bring the window back and give it the focus.
+    bool applicationShouldHandleReopen();
 
     // Application log (services/app_log.cpp).
     void openLog();

@@ -41,6 +41,8 @@ void onActivate(GApplication* application, gpointer data) {
         // Closing the window only hides it; the shell runs until it is told to quit.
         g_application_hold(application);
         run->delegate.applicationDidFinishLaunching();
+    } else {
+        run->delegate.applicationShouldHandleReopen();
     }
 }
 

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Closing the window keeps the program running; starting the program again brings the same window back
+# and the second start ends at once.
+#   tests/window/xsession.sh tests/window/reopen_test.sh PROGRAM
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/shell_session.sh"
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+SHELL_PID=
+
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work/shell.log" >&2
+    [ -n "$SHELL_PID" ] && stop_shell
+    exit 1
+}
+
+start_shell "$program" "$work"
+wait_for 30 shell_window || fail "no window"
+first=$(shell_window)
+no_window() { ! shell_window >/dev/null; }
+
+# Closed through the window manager (its Alt+F4), as a user would.
+xdotool windowactivate --sync "$first" key alt+F4
+wait_for 10 no_window || fail "window still visible after Alt+F4"
+kill -0 "$SHELL_PID" 2>/dev/null || fail "the program ended when its window was closed"
+
+# Started again with the same settings: the running one shows its window, the new one ends with 0.
+CRM_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" timeout 20 "$program" >>"$work/shell.log" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "second start exited with $status"
+wait_for 10 shell_window || fail "window not shown again"
+[ "$(shell_window)" = "$first" ] || fail "a different window came back"
+stop_shell
+echo "closed window came back on the second start"
