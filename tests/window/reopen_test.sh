@@ -8,14 +8,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-SHELL_PID=
-
-fail() {
-    echo "FAIL: $*" >&2
-    cat "$work/shell.log" >&2
-    [ -n "$SHELL_PID" ] && stop_shell
-    exit 1
-}
 
 start_shell "$program" "$work"
 wait_for 30 shell_window || fail "no window"

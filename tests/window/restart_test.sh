@@ -9,15 +9,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-SHELL_PID=
-
-fail() {
-    echo "FAIL: $*" >&2
-    echo "program output:" >&2
-    cat "$work/shell.log" >&2
-    [ -n "$SHELL_PID" ] && stop_shell
-    exit 1
-}
 
 geometry_is() { [ "$(window_geometry)" = "$1" ]; }
 saved_is() { [ "$(saved_value "$work" HalvikCRMMain)" = "$1" ]; }

@@ -10,6 +10,18 @@ start_shell() {
     SHELL_PID=$!
 }
 
+SHELL_PID=
+
+# fail MESSAGE: reports MESSAGE and the program's output (from $work/shell.log), stops the program and
+# ends the script with status 1.
+fail() {
+    echo "FAIL: $*" >&2
+    echo "program output:" >&2
+    cat "$work/shell.log" >&2
+    [ -n "$SHELL_PID" ] && stop_shell
+    exit 1
+}
+
 # stop_shell: ends the program started last and waits for it.
 stop_shell() {
     kill "$SHELL_PID" 2>/dev/null
