@@ -8,7 +8,7 @@ packages=(
     libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
     libgtest-dev libgmock-dev
     python3 bash
-    xvfb xauth dbus dbus-x11 openbox xdotool imagemagick x11-apps x11-utils
+    xvfb xauth dbus dbus-x11 openbox xdotool wmctrl imagemagick x11-utils dpkg-dev file
     fonts-dejavu-core fonts-dejavu-extra
 )
 

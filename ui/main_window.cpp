@@ -25,14 +25,18 @@ void AppDelegate::buildWindow() {
             window_->setFrame(*frame);
         }
     }
-    window_->show();
-
-    if (settings.boolean(kFullScreenKey).value_or(false)) {
+    // The reset comes before the window is shown: a shown window resizes later, when its window manager
+    // agrees, and would be centred by its old size and enter full screen before the reset took effect.
+    const bool returnToFullScreen = settings.boolean(kFullScreenKey).value_or(false);
+    if (returnToFullScreen) {
         if (const auto visible = window_->visibleScreenFrame();
             visible && frameTakenFromFullScreen(window_->frame(), *visible)) {
             window_->setContentSize(kContentWidth, kContentHeight);
             window_->center();
         }
+    }
+    window_->show();
+    if (returnToFullScreen) {
         // After the launch handler has returned, so the first status page is asked for before.
         platform_.queue.post([this] { window_->toggleFullScreen(); });
     }

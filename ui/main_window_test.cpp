@@ -77,24 +77,20 @@ TEST_F(BuildWindowTest, ReturnsToFullScreenOnlyAfterTheLaunchHandlerHasReturned)
     EXPECT_EQ(desktop().effects.back(), "toggleFullScreen");
 }
 
-TEST_F(BuildWindowTest, FullScreenFrameIsResetWhenAtLeastAsTallAsTheWorkArea) {
+TEST_F(BuildWindowTest, FullScreenFrameIsResetBeforeShowingWhenAtLeastAsTallAsTheWorkArea) {
     struct Case {
         const char* saved;
         std::optional<platform::Rect> screen;
-        Effects afterShow;
+        Effects betweenRestoreAndShow;
     };
     const Case cases[] = {
         // As tall as the work area: reset to the first-start size and centred again.
-        {"0 27 1600 973",
-         platform::Rect{0, 27, 1600, 973},
-         {"contentSize 1320x880", "center", "toggleFullScreen"}},
-        {"0 0 1600 1000",
-         platform::Rect{0, 27, 1600, 973},
-         {"contentSize 1320x880", "center", "toggleFullScreen"}},
+        {"0 27 1600 973", platform::Rect{0, 27, 1600, 973}, {"contentSize 1320x880", "center"}},
+        {"0 0 1600 1000", platform::Rect{0, 27, 1600, 973}, {"contentSize 1320x880", "center"}},
         // One pixel shorter: left alone.
-        {"0 27 1600 972", platform::Rect{0, 27, 1600, 973}, {"toggleFullScreen"}},
+        {"0 27 1600 972", platform::Rect{0, 27, 1600, 973}, {}},
         // On no screen: nothing to compare, full screen asked all the same.
-        {"0 0 1600 1000", std::nullopt, {"toggleFullScreen"}},
+        {"0 0 1600 1000", std::nullopt, {}},
     };
     for (const auto& c : cases) {
         testing::FakePlatform fake;
@@ -106,9 +102,12 @@ TEST_F(BuildWindowTest, FullScreenFrameIsResetWhenAtLeastAsTallAsTheWorkArea) {
         fake.queue.drain();
 
         const Effects& effects = fake.desktop.effects;
+        const auto restored = std::find(effects.begin(), effects.end(), std::string("frame ") + c.saved);
         const auto show = std::find(effects.begin(), effects.end(), "show");
+        ASSERT_NE(restored, effects.end());
         ASSERT_NE(show, effects.end());
-        EXPECT_EQ(Effects(show + 1, effects.end()), c.afterShow) << c.saved;
+        EXPECT_EQ(Effects(restored + 1, show), c.betweenRestoreAndShow) << c.saved;
+        EXPECT_EQ(Effects(show + 1, effects.end()), Effects{"toggleFullScreen"}) << c.saved;
     }
 }
 

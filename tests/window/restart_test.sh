@@ -47,8 +47,11 @@ start_shell "$program" "$work"
 full_screen() { xprop -id "$(shell_window)" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
 wait_for 30 full_screen || fail "not in full screen: $(xprop -id "$(shell_window)" _NET_WM_STATE 2>&1)"
 wait_for 10 geometry_is "0 0 1600 1000" || fail "full screen window at '$(window_geometry)'"
+# Leaving full screen returns to a normal window, not to the screen-sized frame saved from full screen.
+wmctrl -i -r "$(shell_window)" -b remove,fullscreen
+wait_for 10 geometry_is "$outer_x $outer_y $outer_w $outer_h" || fail "left full screen at '$(window_geometry)'"
 stop_shell
-echo "fullScreen=true: full screen at 0 0 1600 1000"
+echo "fullScreen=true: full screen at 0 0 1600 1000, then back to a centred 1320x880 window"
 
 # An unparsable file: no saved frame, not full screen; replaced by a proper one once the frame is saved.
 printf 'fullScreen=true\nHalvikCRMMain=0 0 1600 1000\n' >"$settings_file"
