@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <system_error>
 
 namespace halvik {
 namespace {
@@ -79,8 +80,15 @@ Config configFromEnvironment() {
     Config config;
     config.port = parsePort(environmentValue("CRM_PORT"));
     config.home = homeUrl(config.port);
-    config.dataDir =
+    // A relative path is taken against the current directory now: children run inside the data directory
+    // and must get a path that still names it from there.
+    std::error_code error;
+    const auto dataDir =
         dataDirFrom(environmentValue("CRM_DATA_DIR"), environmentValue("XDG_DATA_HOME"), g_get_home_dir());
+    config.dataDir = std::filesystem::absolute(dataDir, error);
+    if (error) {
+        config.dataDir = dataDir;
+    }
     return config;
 }
 

@@ -33,7 +33,8 @@ bool portIsUsable(std::int64_t port);
 std::filesystem::path dataDirFrom(std::optional<std::string_view> crmDataDir,
                                   std::optional<std::string_view> xdgDataHome, const std::string& homeDir);
 
-// Reads CRM_PORT, CRM_DATA_DIR, XDG_DATA_HOME and the user's home directory.
+// Reads CRM_PORT, CRM_DATA_DIR, XDG_DATA_HOME and the user's home directory. A relative data directory
+// is made absolute against the current directory (no tilde expansion, links left as they are).
 Config configFromEnvironment();
 
 }  // namespace halvik

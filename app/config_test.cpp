@@ -137,6 +137,13 @@ TEST(ConfigFromEnvironment, ReadsTheVariablesOnce) {
     EXPECT_EQ(config.dataDir, "/srv/halvik");
 }
 
+TEST(ConfigFromEnvironment, RelativeDataDirectoryIsBelowTheCurrentDirectory) {
+    for (const char* relative : {"~/x", "rel/data", "   "}) {
+        testing::ScopedEnv dir("CRM_DATA_DIR", relative);
+        EXPECT_EQ(configFromEnvironment().dataDir, std::filesystem::current_path() / relative) << relative;
+    }
+}
+
 TEST(ConfigFromEnvironment, FallsBackWithoutAMessage) {
     testing::ScopedEnv port("CRM_PORT", "9000\n");
     testing::ScopedEnv dir("CRM_DATA_DIR", "");

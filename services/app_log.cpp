@@ -49,16 +49,30 @@ void rotateLogIfLarge(const std::filesystem::path& log) {
     ::rename(log.c_str(), rotated.c_str());
 }
 
+namespace {
+
+// Started with a standard stream closed, the shell could get the log as descriptor 0, 1 or 2, where a
+// child's own standard streams would replace it: keep it above them.
+UniqueFd aboveStandardStreams(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) {
+        return UniqueFd(fd);
+    }
+    UniqueFd low(fd);
+    return UniqueFd(::fcntl(low.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+}
+
+}  // namespace
+
 UniqueFd openForAppending(const std::filesystem::path& log) {
     int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::fchmod(fd, 0600);
-        return UniqueFd(fd);
+        return aboveStandardStreams(fd);
     }
     if (errno != EEXIST) {
         return UniqueFd();
     }
-    return UniqueFd(::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    return aboveStandardStreams(::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
 }
 
 void writeLine(int fd, const std::string& text) {

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "app/app_delegate.h"
 #include "tests/fake_platform.h"
@@ -112,6 +115,19 @@ TEST_F(AppLogTest, LogIsOpenedAppendOnlyAndCloseOnExec) {
     EXPECT_TRUE(flags & O_APPEND);
     EXPECT_EQ(flags & O_ACCMODE, O_WRONLY);
     EXPECT_TRUE(::fcntl(delegate.logFd(), F_GETFD) & FD_CLOEXEC);
+}
+
+TEST(OpenForAppending, KeepsTheLogAboveTheStandardStreams) {
+    testing::TempDir temp;
+    const auto log = temp / "app.log";
+    // In a child process: the test runner's own standard input must stay open.
+    EXPECT_EXIT(
+        {
+            ::close(STDIN_FILENO);
+            const UniqueFd fd = openForAppending(log);
+            std::_Exit(fd.get() > STDERR_FILENO && (::fcntl(fd.get(), F_GETFD) & FD_CLOEXEC) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

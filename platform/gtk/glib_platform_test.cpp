@@ -96,10 +96,11 @@ TEST(SoupProbe, AnyHttpStatusMeansReady) {
 
 TEST(SoupProbe, RefusedConnectionIsNotReady) {
     double took = 0;
+    // A long limit: a refusal must be reported as soon as it happens, not when the limit runs out.
     EXPECT_EQ(probeOnce("http://127.0.0.1:" + std::to_string(testing::LoopbackServer::closedPort()) + "/",
-                        1.0, &took),
+                        5.0, &took),
               false);
-    EXPECT_LT(took, 0.9);
+    EXPECT_LT(took, 4.0);
 }
 
 TEST(SoupProbe, SilentServerTimesOutAfterTheLimit) {

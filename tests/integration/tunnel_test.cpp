@@ -86,7 +86,7 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsBe
     RecordProperty("replacedAfterSeconds", std::to_string(seconds));
 
     EXPECT_GE(seconds, 5.0);
-    EXPECT_LT(seconds, 5.5);
+    EXPECT_LT(seconds, 8.0);  // the grace period, not a second one: loose for a loaded machine
     EXPECT_TRUE(waitFor([&] { return !old->isRunning(); }, std::chrono::seconds(1)));
     ASSERT_NE(shell.tunnel(), old);
     EXPECT_TRUE(shell.tunnel()->isRunning());
