@@ -3,7 +3,12 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "app/app_delegate.h"
@@ -153,9 +158,50 @@ TEST_F(RealChildTest, IgnoringSigtermIsEndedBySigkill) {
 
 TEST_F(RealChildTest, WithoutALogTheOutputGoesToTheShellsOwn) {
     AppDelegate& shell = delegate();
-    auto task = shell.process(fixture("child.sh"), {"exit", "0"});
+    // The shell's standard output and error, redirected to a file for the length of the test.
+    const auto captured = temp_ / "shell-output";
+    const UniqueFd file(::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file.valid());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const UniqueFd savedOut(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+    const UniqueFd savedErr(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+    ::dup2(file.get(), STDOUT_FILENO);
+    ::dup2(file.get(), STDERR_FILENO);
+    auto task = shell.process(fixture("child.sh"), {"lines", "2", "to the shell's output"});
+    std::string error;
+    const bool launched = task->launch(error);
+    const bool ended = launched && waitForEnd(*task);
+    ::dup2(savedOut.get(), STDOUT_FILENO);
+    ::dup2(savedErr.get(), STDERR_FILENO);
+    ASSERT_TRUE(launched) << error;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(readFile(captured), "to the shell's output 1\nto the shell's output 2\n");
+}
+
+TEST_F(RealChildTest, InheritsNoDescriptorButItsStandardStreams) {
+    AppDelegate& shell = delegate();
+    shell.openLog();
+    // A descriptor the shell left inheritable by mistake must not reach the child either.
+    const UniqueFd leaky(::open("/dev/null", O_RDONLY));
+    ASSERT_TRUE(leaky.valid());
+    auto task = shell.process(fixture("child.sh"), {"sleep"});
     std::string error;
     ASSERT_TRUE(task->launch(error)) << error;
+    // Once the script has replaced itself with sleep, what is open is what the child inherited.
+    const std::filesystem::path proc = "/proc/" + std::to_string(task->processId());
+    const auto sleeping = [&] { return readFile(proc / "cmdline").rfind("sleep", 0) == 0; };
+    for (int i = 0; i < 500 && !sleeping(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(sleeping());
+    std::vector<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator(proc / "fd")) {
+        open.push_back(std::stoi(entry.path().filename().string()));
+    }
+    std::sort(open.begin(), open.end());
+    EXPECT_EQ(open, (std::vector<int>{0, 1, 2}));
+    task->terminate();
     EXPECT_TRUE(waitForEnd(*task));
 }
 
