@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <memory>
 #include <string>
 
 #include "app/app_delegate.h"
@@ -51,9 +52,8 @@ bool AppDelegate::english() const {
     if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
         return false;
     }
-    const bool result = selectsEnglish(std::string_view(contents, length));
-    g_free(contents);
-    return result;
+    const std::unique_ptr<gchar, decltype(&g_free)> owner(contents, g_free);
+    return selectsEnglish(std::string_view(contents, length));
 }
 
 std::string AppDelegate::L(const std::string& ru, const std::string& en) const {

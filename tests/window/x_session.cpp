@@ -42,7 +42,7 @@ bool xdotool(std::initializer_list<std::string> arguments) {
         bool done = false;
         gint status = -1;
     } exit;
-    g_child_watch_add(
+    const guint watch = g_child_watch_add(
         pid,
         [](GPid child, gint status, gpointer data) {
             auto* result = static_cast<Exit*>(data);
@@ -53,7 +53,9 @@ bool xdotool(std::initializer_list<std::string> arguments) {
         &exit);
     if (!runUntil([&] { return exit.done; })) {
         ::kill(pid, SIGKILL);
-        runUntil([&] { return exit.done; }, 5);
+        if (!runUntil([&] { return exit.done; }, 5)) {
+            g_source_remove(watch);  // it points at this frame's `exit`
+        }
         return false;
     }
     return g_spawn_check_wait_status(exit.status, nullptr);
