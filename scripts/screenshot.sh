@@ -2,7 +2,7 @@
 # Makes a screenshot of the shell as it starts, in an X session of its own (Xvfb 1600x1000, openbox), once
 # it shows the starting page: the status text in the middle of the light grey page and the window buttons
 # in the top strip. Fails if that does not appear within 30 seconds.
-#   scripts/screenshot.sh OUT.png [PROGRAM]    (PROGRAM: build/bin/halvik-crm by default)
+#   scripts/screenshot.sh OUT.png [PROGRAM]    (PROGRAM: build-run/bin/halvik-crm, as scripts/run.sh builds it, by default)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -14,7 +14,7 @@ if [ -z "${HALVIK_XSESSION:-}" ]; then
     exec "$root/tests/window/xsession.sh" "$here/screenshot.sh" "$@"
 fi
 out=$1
-program=${2:-$root/build/bin/halvik-crm}
+program=${2:-$root/build-run/bin/halvik-crm}
 . "$root/tests/window/shell_session.sh"
 
 work=$(mktemp -d)

@@ -83,6 +83,7 @@ gboolean DragStrip::pressed(GtkWidget*, GdkEventButton* event, gpointer self) {
         strip->dragArmed_ = true;
         strip->pressX_ = event->x_root;
         strip->pressY_ = event->y_root;
+        strip->pressTime_ = event->time;
     }
     return TRUE;
 }
@@ -100,7 +101,7 @@ gboolean DragStrip::moved(GtkWidget* widget, GdkEventMotion* event, gpointer sel
     strip->dragArmed_ = false;
     // The window manager takes over from the point where the button went down.
     gtk_window_begin_move_drag(strip->window_, GDK_BUTTON_PRIMARY, static_cast<int>(strip->pressX_),
-                               static_cast<int>(strip->pressY_), event->time);
+                               static_cast<int>(strip->pressY_), strip->pressTime_);
     return TRUE;
 }
 

@@ -53,6 +53,7 @@ class DragStrip {
     bool dragArmed_ = false;
     double pressX_ = 0;
     double pressY_ = 0;
+    guint32 pressTime_ = 0;  // Wayland compositors accept a move only with the pressing event's time
 };
 
 }  // namespace halvik::platform
