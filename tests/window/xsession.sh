@@ -4,9 +4,14 @@
 #   tests/window/xsession.sh COMMAND [ARGUMENT...]
 set -u
 if [ -z "${HALVIK_XSESSION:-}" ]; then
+    # The X server, the bus and the services the bus starts get none of our output: one that lingers
+    # after the session would keep the caller (CTest) waiting for the end of that output. The command
+    # gets it back through descriptors 3 and 4.
+    exec 3>&1 4>&2
     HALVIK_XSESSION=1 exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-        dbus-run-session -- "$0" "$@"
+        dbus-run-session -- "$0" "$@" >/dev/null 2>&1
 fi
+exec 1>&3 2>&4 3>&- 4>&-
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
