@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "app/app_delegate.h"
@@ -183,24 +184,35 @@ TEST_F(RealChildTest, InheritsNoDescriptorButItsStandardStreams) {
     AppDelegate& shell = delegate();
     shell.openLog();
     // A descriptor the shell left inheritable by mistake must not reach the child either.
-    const UniqueFd leaky(::open("/dev/null", O_RDONLY));
+    const auto marker = temp_ / "inheritable-marker";
+    const UniqueFd leaky(::open(marker.c_str(), O_WRONLY | O_CREAT, 0600));
     ASSERT_TRUE(leaky.valid());
     auto task = shell.process(fixture("child.sh"), {"sleep"});
     std::string error;
     ASSERT_TRUE(task->launch(error)) << error;
-    // Once the script has replaced itself with sleep, what is open is what the child inherited.
+    // Once the script has replaced itself with sleep, what it has open was inherited or is sleep's own.
     const std::filesystem::path proc = "/proc/" + std::to_string(task->processId());
     const auto sleeping = [&] { return readFile(proc / "cmdline").rfind("sleep", 0) == 0; };
     for (int i = 0; i < 500 && !sleeping(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(sleeping());
-    std::vector<int> open;
+    std::map<int, std::string> open;
     for (const auto& entry : std::filesystem::directory_iterator(proc / "fd")) {
-        open.push_back(std::stoi(entry.path().filename().string()));
+        std::error_code ignored;
+        open[std::stoi(entry.path().filename().string())] =
+            std::filesystem::read_symlink(entry.path(), ignored);
     }
-    std::sort(open.begin(), open.end());
-    EXPECT_EQ(open, (std::vector<int>{0, 1, 2}));
+    const std::string log = (config_.dataDir / "app.log").string();
+    EXPECT_EQ(open[0], "/dev/null");
+    EXPECT_EQ(open[1], log);
+    EXPECT_EQ(open[2], log);
+    for (const auto& [fd, target] : open) {
+        EXPECT_NE(target, marker.string()) << "descriptor " << fd << " leaked into the child";
+        if (fd > 2) {
+            EXPECT_NE(target, log) << "descriptor " << fd << ": the log, a second time";
+        }
+    }
     task->terminate();
     EXPECT_TRUE(waitForEnd(*task));
 }
