@@ -1,5 +1,7 @@
 #include "platform/gtk/crm_window.h"
 
+#include <utility>
+
 namespace halvik::platform {
 
 CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings, GtkWebView& content,
@@ -101,6 +103,12 @@ void CRMWindow::show() {
 }
 
 void CRMWindow::toggleFullScreen() {
+    // Between the request to map the window and the server's answer, GDK neither tells the window manager
+    // nor puts the request into the window's initial state: it would be lost.
+    if (!onScreen_) {
+        toggleWhenOnScreen_ = !toggleWhenOnScreen_;
+        return;
+    }
     if (isFullScreen()) {
         gtk_window_unfullscreen(window_.get());
     } else {
@@ -123,6 +131,9 @@ gboolean CRMWindow::mapped(GtkWidget*, GdkEvent*, gpointer self) {
     auto* window = static_cast<CRMWindow*>(self);
     window->onScreen_ = true;
     window->reportFrame();
+    if (std::exchange(window->toggleWhenOnScreen_, false)) {
+        window->toggleFullScreen();
+    }
     return FALSE;
 }
 

@@ -58,6 +58,8 @@ class CRMWindow final : public Window {
     std::vector<SignalConnection> connections_;
     std::optional<Rect> reported_;
     bool onScreen_ = false;  // mapped by the X server, so placed by the window manager
+    // A full-screen toggle asked for before the window was on screen, applied once it is there.
+    bool toggleWhenOnScreen_ = false;
     GdkWindowState state_ = GdkWindowState(0);
 };
 
