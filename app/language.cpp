@@ -2,10 +2,10 @@
 
 #include <glib.h>
 
-#include <memory>
 #include <string>
 
 #include "app/app_delegate.h"
+#include "app/file_contents.h"
 
 namespace halvik {
 namespace {
@@ -46,14 +46,7 @@ bool selectsEnglish(std::optional<std::string_view> content) {
 }
 
 bool AppDelegate::english() const {
-    const std::string path = (config_.dataDir / "ui_language").string();
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
-        return false;
-    }
-    const std::unique_ptr<gchar, decltype(&g_free)> owner(contents, g_free);
-    return selectsEnglish(std::string_view(contents, length));
+    return selectsEnglish(fileContents(config_.dataDir / "ui_language"));
 }
 
 std::string AppDelegate::L(const std::string& ru, const std::string& en) const {

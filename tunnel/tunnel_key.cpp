@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/app_delegate.h"
+#include "app/file_contents.h"
 
 namespace halvik {
 namespace {
@@ -79,16 +80,6 @@ std::string encode(std::u32string_view text) {
     return result;
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
-        return {};
-    }
-    const std::unique_ptr<gchar, decltype(&g_free)> owner(contents, g_free);
-    return std::string(contents, length);
-}
-
 }  // namespace
 
 std::string parseTunnelKey(std::string_view fileContent) {
@@ -135,7 +126,7 @@ std::string hashKey(std::string_view key) {
 }
 
 std::string AppDelegate::tunnelKey() const {
-    return parseTunnelKey(readWholeFile(config_.dataDir / "keys.env"));
+    return parseTunnelKey(fileContents(config_.dataDir / "keys.env").value_or(""));
 }
 
 std::string AppDelegate::keyHash() const {

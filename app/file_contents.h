@@ -1,0 +1,14 @@
+// Whole-file reads for the small settings files in the data directory (ui_language, keys.env), which
+// are read afresh at every use. Any thread; no state.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace halvik {
+
+// The file's bytes, or none when it is missing, unreadable or not a regular file.
+std::optional<std::string> fileContents(const std::filesystem::path& path);
+
+}  // namespace halvik
