@@ -69,16 +69,8 @@ std::unique_ptr<platform::Timer> FakeQueue::repeat(double intervalSeconds, platf
     return std::make_unique<FakeTimer>(state);
 }
 
-std::unique_ptr<platform::SignalWatch> FakeQueue::onSigterm(platform::Task handler) {
-    sigtermHandlers_.push_back(std::make_shared<platform::Task>(std::move(handler)));
+std::unique_ptr<platform::SignalWatch> FakeQueue::onSigterm(platform::Task) {
     return std::make_unique<FakeSignalWatch>();
-}
-
-void FakeQueue::raiseSigterm() {
-    for (const auto& handler : sigtermHandlers_) {
-        auto copy = handler;
-        post([copy] { (*copy)(); });
-    }
 }
 
 int FakeQueue::liveTimers() const {
@@ -140,9 +132,8 @@ std::shared_ptr<platform::ChildTask> FakeLauncher::prepare(platform::ChildSpec s
     return child;
 }
 
-void FakeProbe::get(const std::string& url, double timeoutSeconds, std::function<void(bool)> done) {
+void FakeProbe::get(const std::string& url, double, std::function<void(bool)> done) {
     urls.push_back(url);
-    timeouts.push_back(timeoutSeconds);
     Answer answer;
     if (!answers.empty()) {
         answer = answers.front();

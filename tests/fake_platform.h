@@ -37,8 +37,6 @@ class FakeQueue final : public platform::MainQueue, public platform::Clock {
     // timers that do not tick at exact multiples of their interval.
     void setTickJitter(std::function<double(int tickNumber)> jitter) { jitter_ = std::move(jitter); }
 
-    bool sigtermInstalled() const { return !sigtermHandlers_.empty(); }
-    void raiseSigterm();
     int liveTimers() const;
     double slept() const { return slept_; }
 
@@ -52,7 +50,6 @@ class FakeQueue final : public platform::MainQueue, public platform::Clock {
     std::uint64_t seq_ = 0;
     std::multimap<std::pair<double, std::uint64_t>, platform::Task> pending_;
     std::vector<std::weak_ptr<TimerState>> timers_;
-    std::vector<std::shared_ptr<platform::Task>> sigtermHandlers_;
     std::function<double(int)> jitter_;
 };
 
@@ -112,7 +109,6 @@ class FakeProbe final : public platform::HttpProbe {
     };
     std::deque<Answer> answers;  // when empty: not ready, at once
     std::vector<std::string> urls;
-    std::vector<double> timeouts;
 
   private:
     FakeQueue& queue_;
