@@ -14,17 +14,11 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/installation.h"
 #include "platform/platform.h"
-#include "services/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace halvik {
-
-// Where the program was installed: the resource folder that holds launcher.sh, and the folder of the
-// running executable (tsnet-proxy lies beside it).
-struct Installation {
-    std::optional<std::filesystem::path> resourceDir;
-    std::optional<std::filesystem::path> executableDir;
-};
 
 class AppDelegate : private platform::WindowEvents {
   public:
@@ -84,7 +78,7 @@ class AppDelegate : private platform::WindowEvents {
     // Window events (ui/).
     void windowFrameChanged(const platform::Rect& frame) override;
 
-    const Config& config_;
+    const Config config_;
     const Installation installation_;
     platform::Platform& platform_;
 

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include <memory>
+#include "platform/glib_ptr.h"
 
 namespace halvik {
 
@@ -12,7 +12,7 @@ std::optional<std::string> fileContents(const std::filesystem::path& path) {
     if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
         return std::nullopt;
     }
-    const std::unique_ptr<gchar, decltype(&g_free)> owner(contents, g_free);
+    const platform::GCharPtr owner(contents);
     return std::string(contents, length);
 }
 

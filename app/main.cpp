@@ -9,7 +9,7 @@
 #include "app/config.h"
 #include "app/installation.h"
 #include "platform/gtk/glib_loop.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/glib_ptr.h"
 #include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/soup_probe.h"
 #include "platform/gtk/spawned_child.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace halvik {
 

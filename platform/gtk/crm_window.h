@@ -17,7 +17,7 @@
 #include "platform/desktop.h"
 #include "platform/gtk/drag_strip.h"
 #include "platform/gtk/glib_handles.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/glib_ptr.h"
 #include "platform/gtk/gtk_web_view.h"
 
 namespace halvik::platform {

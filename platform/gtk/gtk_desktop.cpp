@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/gtk/crm_window.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/glib_ptr.h"
 #include "platform/gtk/gtk_web_view.h"
 
 namespace halvik::platform {

@@ -10,7 +10,7 @@
 
 #include "platform/desktop.h"
 #include "platform/gtk/glib_handles.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/glib_ptr.h"
 
 namespace halvik::platform {
 

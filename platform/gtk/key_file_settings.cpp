@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/glib_ptr.h"
 
 namespace halvik::platform {
 namespace {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/desktop.h"
+#include "platform/glib_ptr.h"
 #include "platform/gtk/glib_handles.h"
 
 namespace halvik::platform {
@@ -35,16 +36,12 @@ class KeyFileSettings final : public Settings {
     int writes() const { return writes_; }
 
   private:
-    struct KeyFileFree {
-        void operator()(GKeyFile* file) const { g_key_file_free(file); }
-    };
-
     void changed();
     static gboolean writeLater(gpointer self);
 
     const std::filesystem::path file_;
     const unsigned delayMilliseconds_;
-    std::unique_ptr<GKeyFile, KeyFileFree> keys_;
+    GKeyFilePtr keys_;
     SourceHandle pendingWrite_;
     bool dirty_ = false;
     int writes_ = 0;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/gtk/glib_handles.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/glib_ptr.h"
 
 namespace halvik::platform {
 namespace {
