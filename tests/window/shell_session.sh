@@ -29,14 +29,13 @@ stop_shell() {
     SHELL_PID=
 }
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails after SECONDS.
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails after SECONDS (counted
+# on the clock: a slow COMMAND, such as a screenshot, must not stretch the bound).
 wait_for() {
-    limit=$(($1 * 10))
+    deadline=$(($(date +%s) + $1))
     shift
-    tries=0
     until "$@"; do
-        tries=$((tries + 1))
-        [ "$tries" -ge "$limit" ] && return 1
+        [ "$(date +%s)" -ge "$deadline" ] && return 1
         sleep 0.1
     done
 }
@@ -62,4 +61,69 @@ seconds_since() {
 # saved_value FOLDER KEY: prints KEY's value from the program's settings file.
 saved_value() {
     sed -n "s/^$2=//p" "$1/config/halvik-crm/settings.ini" 2>/dev/null | grep .
+}
+
+# need_tools TOOL...: ends the script with a line naming each TOOL that is not on the PATH.
+need_tools() {
+    missing=
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+    done
+    [ -z "$missing" ] && return 0
+    echo "FAIL: missing tool(s):$missing (scripts/setup.sh installs them)" >&2
+    exit 1
+}
+
+# free_port: prints a TCP port on 127.0.0.1 that nothing listens on (bound once, then released).
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# process_gone PID: true once PID has ended (a zombie not yet reaped counts as ended).
+process_gone() {
+    [ ! -e "/proc/$1/stat" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" = Z ]
+}
+
+# processes_in FOLDER: prints the ids of live processes whose working directory is FOLDER (the shell
+# starts its backend in the data directory; nothing else of it runs there).
+processes_in() {
+    for entry in /proc/[0-9]*; do
+        [ "$(readlink "$entry/cwd" 2>/dev/null)" = "$1" ] && ! process_gone "${entry#/proc/}" &&
+            echo "${entry#/proc/}"
+    done
+    return 0
+}
+
+# dark_share SHOT GEOMETRY: share of dark pixels in a part (WIDTHxHEIGHT+X+Y) of SHOT, as a fraction of 1.
+dark_share() {
+    convert "$1" -crop "$2" +repage -colorspace gray -threshold 50% -negate -format '%[fx:mean]' info:
+}
+
+# pixel SHOT X Y: the colour of one pixel of SHOT as RRGGBB.
+pixel() {
+    convert "$1" -crop "1x1+$2+$3" -format '%[hex:p{0,0}]' info:
+}
+
+# middle_text_width SHOT: width in pixels of the dark text on the band across the middle of the
+# program's window (1 when there is none); a status page's text lies there.
+middle_text_width() {
+    geometry=$(window_geometry) || return 1
+    set -- "$1" $geometry
+    convert "$1" -crop "$(($4 - 40))x60+$(($2 + 20))+$(($3 + $5 / 2 - 30))" +repage -colorspace gray \
+        -threshold 50% -trim -format '%w' info: 2>/dev/null
+}
+
+# demo_page_shown SHOT: takes a screenshot into SHOT and tells whether the window shows the demo
+# backend's home page: a white page with no text across its middle, the contacts' heading and table at
+# the top left, and the blue navigation links above them.
+demo_page_shown() {
+    import -window root "$1" 2>/dev/null || return 1
+    geometry=$(window_geometry) || return 1
+    set -- "$1" $geometry
+    [ "$(pixel "$1" $(($2 + $4 / 2)) $(($3 + $5 / 2)))" = FFFFFF ] &&
+        [ "$(middle_text_width "$1")" -le 1 ] &&
+        awk -v text="$(dark_share "$1" "600x250+$(($2 + 20))+$(($3 + 110))")" \
+            -v links="$(convert "$1" -crop "500x60+$(($2 + 10))+$(($3 + 45))" +repage -fuzz 12% \
+                -fill black +opaque '#2459c9' -fill white -opaque '#2459c9' -format '%[fx:mean]' info:)" \
+            'BEGIN { exit !(text > 0.01 && links > 0.001) }'
 }
