@@ -46,26 +46,13 @@ start_server() {
     CRM_DATA_DIR="$work/server" HALVIK_BACKEND_MODE=ready "$fixture" >"$work/server/out" 2>&1 &
     SERVER=$!
     servers="$servers $SERVER"
-    wait_for 20 grep -q listening "$work/server/out" || fail "fixture server did not listen: $(cat "$work/server/out")"
+    wait_for 20 grep -qs listening "$work/server/out" || fail "fixture server did not listen: $(cat "$work/server/out")"
 }
 
 stop_server() {
     kill "$SERVER" 2>/dev/null
     wait_for 10 process_gone "$SERVER" || kill -KILL "$SERVER"
     wait "$SERVER" 2>/dev/null
-}
-
-# stop_shell_checked: SIGTERM to the program, which must end (bounded) with status 0.
-stop_shell_checked() {
-    kill -TERM "$SHELL_PID"
-    if ! wait_for 15 process_gone "$SHELL_PID"; then
-        kill -KILL "$SHELL_PID"
-        fail "$1: program still running 15 s after SIGTERM"
-    fi
-    wait "$SHELL_PID"
-    status=$?
-    SHELL_PID=
-    [ "$status" -eq 0 ] || fail "$1: program exited with status $status after SIGTERM"
 }
 
 # log_has FILE PATTERN: FILE exists and has a line matching PATTERN (grep -E).

@@ -29,6 +29,20 @@ stop_shell() {
     SHELL_PID=
 }
 
+# stop_shell_checked LABEL: SIGTERM to the program started last, which must end within 15 s with
+# status 0; a failure is reported under LABEL.
+stop_shell_checked() {
+    kill -TERM "$SHELL_PID"
+    if ! wait_for 15 process_gone "$SHELL_PID"; then
+        kill -KILL "$SHELL_PID"
+        fail "$1: program still running 15 s after SIGTERM"
+    fi
+    wait "$SHELL_PID"
+    status=$?
+    SHELL_PID=
+    [ "$status" -eq 0 ] || fail "$1: program exited with status $status after SIGTERM"
+}
+
 # wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails after SECONDS (counted
 # on the clock: a slow COMMAND, such as a screenshot, must not stretch the bound).
 wait_for() {
