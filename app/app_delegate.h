@@ -16,21 +16,24 @@
 #include "app/config.h"
 #include "app/installation.h"
 #include "platform/platform.h"
+#include "platform/task_scope.h"
 #include "platform/unique_fd.h"
 
 namespace halvik {
 
-class AppDelegate : private platform::WindowEvents {
+class AppDelegate final : public platform::ApplicationEvents, private platform::WindowEvents {
   public:
     AppDelegate(const Config& config, const Installation& installation, platform::Platform& platform);
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
     ~AppDelegate() override;
 
-    // Application events.
-    void applicationDidFinishLaunching();
+    // Application events (app/).
+    void applicationDidFinishLaunching() override;
     // The program was started again while it runs: bring the window back and give it the focus.
-    bool applicationShouldHandleReopen();
+    bool applicationShouldHandleReopen() override;
+    bool applicationShouldTerminate() override;
+    void applicationWillTerminate() override;
 
     // Application log (services/app_log.cpp).
     void openLog();
@@ -84,7 +87,7 @@ class AppDelegate : private platform::WindowEvents {
 
     // The thirteen fields, in declaration order.
     std::unique_ptr<platform::Window> window_;
-    std::unique_ptr<platform::WebView> webView_;
+    platform::WebView* webView_ = nullptr;  // the window's own
     std::optional<std::filesystem::path> resources_;
     std::vector<std::shared_ptr<platform::ChildTask>> services_;
     std::shared_ptr<platform::ChildTask> tunnel_;
@@ -96,6 +99,9 @@ class AppDelegate : private platform::WindowEvents {
     double tunnelNextAt_ = kDistantPast;
     UniqueFd log_;
     std::unique_ptr<platform::SignalWatch> signalSource_;
+
+    // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
+    platform::TaskScope scope_;
 };
 
 }  // namespace halvik

@@ -22,7 +22,8 @@ using testing::readFile;
 
 class RealTunnelTest : public ::testing::Test {
   protected:
-    RealTunnelTest() : platform_{clock_, fake_.queue, launcher_, fake_.probe, fake_.desktop} {
+    RealTunnelTest()
+        : platform_{fake_.application, clock_, fake_.queue, launcher_, fake_.probe, fake_.desktop} {
         fs::create_directories(config_.dataDir);
     }
     ~RealTunnelTest() override {
