@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -38,6 +39,18 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     // Application log (services/app_log.cpp).
     void openLog();
     void note(const std::string& text);
+
+    // Backend start and readiness wait (services/backend.cpp).
+    void startServices();
+    // One GET of the home URL with a short limit; `completion` gets true for any HTTP answer, once, later,
+    // on the main loop, and never after this object is gone.
+    void probe(std::function<void(bool)> completion);
+    void waitUntilReady(int attempts);
+    void loadHome();
+
+    // Shutdown (services/shutdown.cpp).
+    void stopServices();
+    void stopServicesOnSigterm();
 
     // Child processes (services/child_process.cpp).
     std::shared_ptr<platform::ChildTask> process(const std::string& executable,

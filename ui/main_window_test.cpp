@@ -31,8 +31,9 @@ TEST_F(BuildWindowTest, FirstStartShowsACentredWindowThenTheStartingPage) {
     delegate().applicationDidFinishLaunching();
     fake_.queue.drain();
 
-    EXPECT_EQ(desktop().effects,
-              (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center", "show", "loadHtml"}));
+    // Without an installation the damaged page follows the starting one.
+    EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center",
+                                          "show", "loadHtml", "loadHtml"}));
     const auto& web = desktop().webView->settings;
     EXPECT_FALSE(web.drawsBackground);
     EXPECT_TRUE(web.backForwardGestures);
