@@ -6,29 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-
 #include "tests/test_support.h"
 
 namespace halvik::platform {
 namespace {
 
 using testing::readFile;
+using testing::waitUntil;
 using testing::writeFile;
-
-// Runs the default main context until `done` holds, for at most five seconds.
-template <typename Done>
-bool iterateUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(2000);
-    }
-    return true;
-}
 
 TEST(KeyFileSettings, ValuesSurviveInANewFolderAndMissingOnesAreNone) {
     testing::TempDir temp;
@@ -54,7 +39,7 @@ TEST(KeyFileSettings, ABurstOfChangesIsWrittenOnceAfterTheLast) {
         settings.setText("HalvikCRMMain", std::to_string(x) + " 60 1320 880");
     }
     EXPECT_EQ(settings.writes(), 0);
-    ASSERT_TRUE(iterateUntil([&] { return settings.writes() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return settings.writes() > 0; }));
     EXPECT_EQ(settings.writes(), 1);
     EXPECT_NE(readFile(file).find("HalvikCRMMain=199 60 1320 880"), std::string::npos) << readFile(file);
 

@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
-#include <thread>
 
 #include "app/app_delegate.h"
 #include "platform/gtk/spawned_child.h"
@@ -37,16 +35,8 @@ class RealChildTest : public ::testing::Test {
     }
 
     // Waits (bounded) until the child has ended.
-    static bool waitForEnd(platform::ChildTask& task,
-                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (task.isRunning()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+    static bool waitForEnd(platform::ChildTask& task, double limitSeconds = 10) {
+        return testing::waitUntil([&] { return !task.isRunning(); }, limitSeconds);
     }
 
     testing::TempDir temp_;
@@ -137,7 +127,7 @@ TEST_F(RealChildTest, DiesOfSigtermEvenWhenTheShellIgnoresIt) {
     EXPECT_TRUE(task->isRunning());
     EXPECT_GT(task->processId(), 0);
     task->terminate();
-    EXPECT_TRUE(waitForEnd(*task, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitForEnd(*task, 5));
 }
 
 TEST_F(RealChildTest, IgnoringSigtermIsEndedBySigkill) {
@@ -147,14 +137,12 @@ TEST_F(RealChildTest, IgnoringSigtermIsEndedBySigkill) {
     std::string error;
     ASSERT_TRUE(task->launch(error)) << error;
     // Let it install its trap first: it says so on its output.
-    for (int i = 0; i < 500 && readFile(config_.dataDir / "app.log").find("ignoring") == std::string::npos;
-         ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return readFile(config_.dataDir / "app.log").find("ignoring") != std::string::npos; }));
     task->terminate();
-    EXPECT_FALSE(waitForEnd(*task, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(waitForEnd(*task, 0.3));
     task->kill();
-    EXPECT_TRUE(waitForEnd(*task, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitForEnd(*task, 5));
 }
 
 TEST_F(RealChildTest, WithoutALogTheOutputGoesToTheShellsOwn) {
@@ -193,10 +181,7 @@ TEST_F(RealChildTest, InheritsNoDescriptorButItsStandardStreams) {
     // Once the script has replaced itself with sleep, what it has open was inherited or is sleep's own.
     const std::filesystem::path proc = "/proc/" + std::to_string(task->processId());
     const auto sleeping = [&] { return readFile(proc / "cmdline").rfind("sleep", 0) == 0; };
-    for (int i = 0; i < 500 && !sleeping(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(sleeping());
+    ASSERT_TRUE(testing::waitUntil(sleeping));
     std::map<int, std::string> open;
     for (const auto& entry : std::filesystem::directory_iterator(proc / "fd")) {
         std::error_code ignored;

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "app/app_delegate.h"
 #include "app/installation.h"
@@ -19,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::waitUntil;
 
 class RealTunnelTest : public ::testing::Test {
   protected:
@@ -30,7 +30,7 @@ class RealTunnelTest : public ::testing::Test {
         if (delegate_) {
             for (const auto& task : delegate_->services()) {
                 task->kill();
-                waitFor([&] { return !task->isRunning(); });
+                waitUntil([&] { return !task->isRunning(); });
             }
         }
     }
@@ -40,19 +40,6 @@ class RealTunnelTest : public ::testing::Test {
             std::make_unique<AppDelegate>(config_, Installation{std::nullopt, executableDir}, platform_);
         delegate_->openLog();
         return *delegate_;
-    }
-
-    // Waits (bounded) until `predicate` holds.
-    template <typename Predicate>
-    static bool waitFor(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!predicate()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
     }
 
     std::string log() const { return readFile(config_.dataDir / "app.log"); }
@@ -77,7 +64,7 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsBe
     shell.startTunnel();
     const auto old = shell.tunnel();
     const std::string oldLine = "ignoring " + std::to_string(old->processId()) + "\n";
-    ASSERT_TRUE(waitFor([&] { return log().find(oldLine) != std::string::npos; })) << log();
+    ASSERT_TRUE(waitUntil([&] { return log().find(oldLine) != std::string::npos; })) << log();
 
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=second\n");
     const auto before = std::chrono::steady_clock::now();
@@ -87,11 +74,11 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsBe
 
     EXPECT_GE(seconds, 5.0);
     EXPECT_LT(seconds, 8.0);  // the grace period, not a second one: loose for a loaded machine
-    EXPECT_TRUE(waitFor([&] { return !old->isRunning(); }, std::chrono::seconds(1)));
+    EXPECT_TRUE(waitUntil([&] { return !old->isRunning(); }, 1));
     ASSERT_NE(shell.tunnel(), old);
     EXPECT_TRUE(shell.tunnel()->isRunning());
     const std::string newLine = "ignoring " + std::to_string(shell.tunnel()->processId()) + "\n";
-    EXPECT_TRUE(waitFor([&] { return log().find(newLine) != std::string::npos; })) << log();
+    EXPECT_TRUE(waitUntil([&] { return log().find(newLine) != std::string::npos; })) << log();
     ASSERT_EQ(shell.services().size(), 1u);
     EXPECT_EQ(shell.services()[0], shell.tunnel());
 }
@@ -104,7 +91,7 @@ TEST_F(RealTunnelTest, TheKeyStaysOutOfTheLogTheCommandLineTheEnvironmentAndEver
     testing::writeFile(config_.dataDir / "keys.env", "export TS_AUTHKEY=\"" + key + "\"\n");
     AppDelegate& shell = delegate(*bin);
     shell.startTunnel();
-    ASSERT_TRUE(waitFor([&] { return fs::exists(config_.dataDir / "tsnet" / "url"); })) << log();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(config_.dataDir / "tsnet" / "url"); })) << log();
 
     const fs::path proc = fs::path("/proc") / std::to_string(shell.tunnel()->processId());
     const std::string commandLine = readFile(proc / "cmdline");
@@ -123,7 +110,7 @@ TEST_F(RealTunnelTest, TheKeyStaysOutOfTheLogTheCommandLineTheEnvironmentAndEver
 
     // The demo proxy ends on SIGTERM and takes its url marker with it.
     shell.tunnel()->terminate();
-    EXPECT_TRUE(waitFor([&] { return !shell.tunnel()->isRunning(); }));
+    EXPECT_TRUE(waitUntil([&] { return !shell.tunnel()->isRunning(); }));
     EXPECT_FALSE(fs::exists(config_.dataDir / "tsnet" / "url"));
     EXPECT_NE(log().find("demo tunnel: SIGTERM, stopping"), std::string::npos) << log();
 }
