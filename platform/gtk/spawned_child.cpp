@@ -1,6 +1,7 @@
 #include "platform/gtk/spawned_child.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,8 +19,13 @@ class SpawnedChild final : public ChildTask {
   public:
     explicit SpawnedChild(ChildSpec spec) : spec_(std::move(spec)) {}
     ~SpawnedChild() override {
-        // Reap a child that has already ended; a running one is stopped by the shutdown, not here.
-        isRunning();
+        // Reap a child that has already ended. One still running (a proxy just sent SIGKILL, or one the
+        // shutdown stops later) goes to GLib, which reaps it when it ends, so it never stays a zombie;
+        // waiting for it here would block the main loop.
+        if (isRunning()) {
+            g_child_watch_add(
+                pid_, [](GPid, gint, gpointer) {}, nullptr);
+        }
     }
 
     bool launch(std::string& error) override;

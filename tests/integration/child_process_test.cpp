@@ -145,6 +145,19 @@ TEST_F(RealChildTest, IgnoringSigtermIsEndedBySigkill) {
     EXPECT_TRUE(waitForEnd(*task, 5));
 }
 
+TEST_F(RealChildTest, ADroppedTaskWhoseChildStillRunsIsReapedWhenTheChildEnds) {
+    AppDelegate& shell = delegate();
+    auto task = shell.process(fixture("child.sh"), {"sleep"});
+    std::string error;
+    ASSERT_TRUE(task->launch(error)) << error;
+    const pid_t pid = task->processId();
+    task.reset();  // while the child runs: the task cannot wait for it
+    ::kill(pid, SIGKILL);
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    EXPECT_TRUE(testing::waitUntil([&] { return !std::filesystem::exists(proc); }, 5))
+        << "left as: " << readFile(proc / "stat");
+}
+
 TEST_F(RealChildTest, WithoutALogTheOutputGoesToTheShellsOwn) {
     AppDelegate& shell = delegate();
     // The shell's standard output and error, redirected to a file for the length of the test.

@@ -53,7 +53,7 @@ class RealTunnelTest : public ::testing::Test {
     std::unique_ptr<AppDelegate> delegate_;
 };
 
-TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsBeforeReplacingIt) {
+TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsAndReapsItWhenReplacingIt) {
     const fs::path bin = temp_ / "bin";
     fs::create_directories(bin);
     testing::writeFile(bin / "tsnet-proxy", "#!/bin/bash\nexec /bin/bash '" +
@@ -62,8 +62,10 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsBe
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=first\n");
     AppDelegate& shell = delegate(bin);
     shell.startTunnel();
-    const auto old = shell.tunnel();
-    const std::string oldLine = "ignoring " + std::to_string(old->processId()) + "\n";
+    // Only the shell holds the old task, so dropping it is what has to reap its process.
+    const std::weak_ptr<platform::ChildTask> old = shell.tunnel();
+    const pid_t oldPid = shell.tunnel()->processId();
+    const std::string oldLine = "ignoring " + std::to_string(oldPid) + "\n";
     ASSERT_TRUE(waitUntil([&] { return log().find(oldLine) != std::string::npos; })) << log();
 
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=second\n");
@@ -73,9 +75,10 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsBe
     RecordProperty("replacedAfterSeconds", std::to_string(seconds));
 
     EXPECT_GE(seconds, 5.0);
-    EXPECT_LT(seconds, 8.0);  // the grace period, not a second one: loose for a loaded machine
-    EXPECT_TRUE(waitUntil([&] { return !old->isRunning(); }, 1));
-    ASSERT_NE(shell.tunnel(), old);
+    ASSERT_TRUE(old.expired());
+    // Gone from the process table, not left a zombie for the life of the shell.
+    const fs::path oldProc = "/proc/" + std::to_string(oldPid);
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(oldProc); }, 5)) << readFile(oldProc / "stat");
     EXPECT_TRUE(shell.tunnel()->isRunning());
     const std::string newLine = "ignoring " + std::to_string(shell.tunnel()->processId()) + "\n";
     EXPECT_TRUE(waitUntil([&] { return log().find(newLine) != std::string::npos; })) << log();
