@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ class SpawnedChild final : public ChildTask {
     pid_t processId() const override { return pid_; }
 
   private:
+    // What a failed posix_spawn with this result says to the user.
+    std::string failureText(int result) const;
     void signal(int number) {
         if (isRunning()) {
             ::kill(pid_, number);
@@ -117,14 +120,27 @@ bool SpawnedChild::launch(std::string& error) {
     if (result != 0) {
         pid_ = 0;
         exited_ = true;
-        error = "“" + spec_.executable + "”: " + std::strerror(result);
-        if (result == ENOENT && !spec_.workingDirectory.empty() &&
-            ::access(spec_.executable.c_str(), X_OK) == 0) {
-            error = "working directory “" + spec_.workingDirectory + "”: " + std::strerror(result);
-        }
+        error = failureText(result);
         return false;
     }
     return true;
+}
+
+std::string SpawnedChild::failureText(int result) const {
+    const std::string reason = std::strerror(result);
+    if (result == ENOENT) {
+        // The child enters the working directory before it runs the program, so a missing one is
+        // reported first. With both present, what is missing is the interpreter the program names.
+        struct stat info {};
+        if (!spec_.workingDirectory.empty() && ::stat(spec_.workingDirectory.c_str(), &info) != 0 &&
+            errno == ENOENT) {
+            return "working directory “" + spec_.workingDirectory + "”: " + reason;
+        }
+        if (::access(spec_.executable.c_str(), X_OK) == 0) {
+            return "“" + spec_.executable + "”: its interpreter was not found (" + reason + ")";
+        }
+    }
+    return "“" + spec_.executable + "”: " + reason;
 }
 
 bool SpawnedChild::isRunning() {

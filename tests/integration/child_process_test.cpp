@@ -216,18 +216,41 @@ TEST_F(RealChildTest, InheritsNoDescriptorButItsStandardStreams) {
 }
 
 TEST_F(RealChildTest, AFailedStartNamesTheReason) {
-    AppDelegate& shell = delegate();
-    auto missing = shell.process((temp_ / "no-such-program").string(), {});
-    std::string error;
-    EXPECT_FALSE(missing->launch(error));
-    EXPECT_NE(error.find("no-such-program"), std::string::npos) << error;
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-    EXPECT_FALSE(missing->isRunning());
-
-    testing::writeFile(temp_ / "not-executable", "#!/bin/sh\n");
-    auto denied = shell.process((temp_ / "not-executable").string(), {});
-    EXPECT_FALSE(denied->launch(error));
-    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    const std::string missing = (temp_ / "no-such-program").string();
+    const std::string notExecutable = (temp_ / "not-executable").string();
+    testing::writeFile(notExecutable, "#!/bin/sh\n");
+    const std::string noInterpreter = (temp_ / "no-interpreter.sh").string();
+    testing::writeFile(noInterpreter, "#!/no/such/interpreter\n");
+    std::filesystem::permissions(noInterpreter, std::filesystem::perms::owner_all);
+    const std::string here = temp_.path().string();
+    const std::string gone = (temp_ / "gone").string();
+    const struct {
+        std::string executable;
+        std::string workingDirectory;
+        std::string expected;
+    } cases[] = {
+        {missing, here, "“" + missing + "”: No such file or directory"},
+        {notExecutable, here, "“" + notExecutable + "”: Permission denied"},
+        {noInterpreter, here,
+         "“" + noInterpreter + "”: its interpreter was not found (No such file or directory)"},
+        {noInterpreter, "",
+         "“" + noInterpreter + "”: its interpreter was not found (No such file or directory)"},
+        {"/bin/true", gone, "working directory “" + gone + "”: No such file or directory"},
+        // The directory is entered before the program is looked for.
+        {missing, gone, "working directory “" + gone + "”: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable + " in “" + c.workingDirectory + "”");
+        platform::ChildSpec spec;
+        spec.executable = c.executable;
+        spec.workingDirectory = c.workingDirectory;
+        auto task = launcher_.prepare(std::move(spec));
+        std::string error;
+        EXPECT_FALSE(task->launch(error));
+        EXPECT_EQ(error, c.expected);
+        EXPECT_FALSE(task->isRunning());
+        EXPECT_EQ(task->processId(), 0);
+    }
 }
 
 TEST_F(RealChildTest, AMissingDataDirectoryIsNamedAsTheReason) {
