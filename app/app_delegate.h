@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -16,25 +17,40 @@
 #include "app/config.h"
 #include "app/installation.h"
 #include "platform/platform.h"
+#include "platform/task_scope.h"
 #include "platform/unique_fd.h"
 
 namespace halvik {
 
-class AppDelegate : private platform::WindowEvents {
+class AppDelegate final : public platform::ApplicationEvents, private platform::WindowEvents {
   public:
     AppDelegate(const Config& config, const Installation& installation, platform::Platform& platform);
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
     ~AppDelegate() override;
 
-    // Application events.
-    void applicationDidFinishLaunching();
+    // Application events (app/).
+    void applicationDidFinishLaunching() override;
     // The program was started again while it runs: bring the window back and give it the focus.
-    bool applicationShouldHandleReopen();
+    bool applicationShouldHandleReopen() override;
+    bool applicationShouldTerminate() override;
+    void applicationWillTerminate() override;
 
     // Application log (services/app_log.cpp).
     void openLog();
     void note(const std::string& text);
+
+    // Backend start and readiness wait (services/backend.cpp).
+    void startServices();
+    // One GET of the home URL with a short limit; `completion` gets true for any HTTP answer, once, later,
+    // on the main loop, and never after this object is gone.
+    void probe(std::function<void(bool)> completion);
+    void waitUntilReady(int attempts);
+    void loadHome();
+
+    // Shutdown (services/shutdown.cpp).
+    void stopServices();
+    void stopServicesOnSigterm();
 
     // Child processes (services/child_process.cpp).
     std::shared_ptr<platform::ChildTask> process(const std::string& executable,
@@ -84,7 +100,7 @@ class AppDelegate : private platform::WindowEvents {
 
     // The thirteen fields, in declaration order.
     std::unique_ptr<platform::Window> window_;
-    std::unique_ptr<platform::WebView> webView_;
+    platform::WebView* webView_ = nullptr;  // the window's own
     std::optional<std::filesystem::path> resources_;
     std::vector<std::shared_ptr<platform::ChildTask>> services_;
     std::shared_ptr<platform::ChildTask> tunnel_;
@@ -96,6 +112,9 @@ class AppDelegate : private platform::WindowEvents {
     double tunnelNextAt_ = kDistantPast;
     UniqueFd log_;
     std::unique_ptr<platform::SignalWatch> signalSource_;
+
+    // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
+    platform::TaskScope scope_;
 };
 
 }  // namespace halvik

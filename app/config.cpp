@@ -78,13 +78,14 @@ std::filesystem::path dataDirFrom(std::optional<std::string_view> crmDataDir,
 
 Config configFromEnvironment() {
     Config config;
+    config.homeDir = g_get_home_dir();
     config.port = parsePort(environmentValue("CRM_PORT"));
     config.home = homeUrl(config.port);
     // A relative path is taken against the current directory now: children run inside the data directory
     // and must get a path that still names it from there.
     std::error_code error;
     const auto dataDir =
-        dataDirFrom(environmentValue("CRM_DATA_DIR"), environmentValue("XDG_DATA_HOME"), g_get_home_dir());
+        dataDirFrom(environmentValue("CRM_DATA_DIR"), environmentValue("XDG_DATA_HOME"), config.homeDir);
     config.dataDir = std::filesystem::absolute(dataDir, error);
     if (error) {
         config.dataDir = dataDir;

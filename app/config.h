@@ -17,6 +17,7 @@ struct Config {
     std::int64_t port = kDefaultPort;
     std::string home;               // "http://127.0.0.1:<port>/"
     std::filesystem::path dataDir;  // taken as it stands; may be relative
+    std::string homeDir = {};       // the user's home directory, for naming folders as "~/…"
 };
 
 // CRM_PORT: an optional sign, then ASCII digits only, within the signed 64-bit range; no trimming.

@@ -1,11 +1,23 @@
 #include <string>
 
 #include "app/app_delegate.h"
+#include "services/backend.h"
 
 namespace halvik {
 
 void AppDelegate::applicationDidFinishLaunching() {
     buildWindow();
+    // Before any child can exist.
+    stopServicesOnSigterm();
+    showMessage(L("Запуск CRM…", "Starting the CRM…"));
+
+    if (!installation_.resourceDir || !isExecutableFile(*installation_.resourceDir / kBackendScript)) {
+        showMessage(L("Приложение повреждено: не найден launcher.sh. Установите Halvik CRM заново.",
+                      "The app is damaged: launcher.sh is missing. Please install Halvik CRM again."));
+        return;
+    }
+    resources_ = installation_.resourceDir;
+
     if (!portIsUsable(config_.port)) {
         // No server can answer on such a port: say so at once instead of a start that can only fail.
         const std::string port = std::to_string(config_.port);
@@ -13,7 +25,15 @@ void AppDelegate::applicationDidFinishLaunching() {
                       "CRM_PORT=" + port + " is not a usable port: set a number from 1 to 65535."));
         return;
     }
-    showMessage(L("Запуск CRM…", "Starting the CRM…"));
+
+    probe([this](bool ready) {
+        if (ready) {
+            // A server is already there (left running, or started by hand): show it, start nothing.
+            loadHome();
+        } else {
+            startServices();
+        }
+    });
 }
 
 }  // namespace halvik

@@ -1,43 +1,142 @@
-// What the launch handler shows first.
+// The launch sequence on the fake platform: what is shown, checked and started, in which order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/app_delegate.h"
-#include "tests/fake_platform.h"
-#include "tests/test_support.h"
+#include "tests/installed_shell.h"
 #include "ui/status_page.h"
 
 namespace halvik {
 namespace {
 
-TEST(Launch, ShowsTheStartingPageOrNamesAPortNoConnectionCanUse) {
+namespace fs = std::filesystem;
+using testing::InstalledShell;
+
+constexpr const char* kStartingRu = "Запуск CRM…";
+constexpr const char* kStartingEn = "Starting the CRM…";
+constexpr const char* kDamagedRu =
+    "Приложение повреждено: не найден launcher.sh. Установите Halvik CRM заново.";
+constexpr const char* kDamagedEn =
+    "The app is damaged: launcher.sh is missing. Please install Halvik CRM again.";
+
+TEST(Launch, WindowThenSigtermHandlingThenTheStartingPageThenOneProbeOfHome) {
+    InstalledShell installed;
+    AppDelegate& shell = installed.launch();
+    EXPECT_TRUE(shell.hasWindow());
+    EXPECT_TRUE(shell.hasSignalSource());
+    EXPECT_EQ(installed.fake.desktop.webView->htmlLoads,
+              std::vector<std::string>{statusPageDocument(kStartingRu)});
+    EXPECT_EQ(shell.resources(), installed.resources());
+    EXPECT_EQ(installed.fake.probe.urls, std::vector<std::string>{"http://127.0.0.1:8780/"});
+    EXPECT_EQ(installed.fake.probe.timeouts, std::vector<double>{1.0});
+    // Nothing is started before the probe has answered.
+    EXPECT_TRUE(installed.fake.launcher.prepared.empty());
+}
+
+TEST(Launch, AServerThatAlreadyAnswersIsShownWithNoBackendNoLogAndNoTunnel) {
+    InstalledShell installed;
+    installed.installProxy();
+    AppDelegate& shell = installed.launch({{.ready = true}});
+    installed.fake.queue.advance(30);
+    EXPECT_EQ(installed.homeLoads(), std::vector<std::string>{"http://127.0.0.1:8780/"});
+    EXPECT_TRUE(installed.fake.launcher.prepared.empty());
+    EXPECT_TRUE(shell.services().empty());
+    EXPECT_FALSE(shell.hasTunnelTimer());
+    EXPECT_FALSE(shell.logIsOpen());
+    EXPECT_FALSE(fs::exists(installed.config.dataDir));
+    EXPECT_EQ(installed.fake.probe.urls.size(), 1u);
+}
+
+TEST(Launch, NoServerStartsTheBackendFromTheResourceFolder) {
+    InstalledShell installed;
+    AppDelegate& shell = installed.launch({{.ready = false}});
+    installed.fake.queue.advance(0.01);
+    ASSERT_EQ(installed.fake.launcher.prepared.size(), 1u);
+    const auto& spec = installed.fake.launcher.prepared[0]->spec();
+    EXPECT_EQ(spec.executable, "/bin/bash");
+    EXPECT_EQ(spec.arguments, std::vector<std::string>{installed.launcher().string()});
+    EXPECT_TRUE(shell.logIsOpen());
+    EXPECT_EQ(spec.outputFd, shell.logFd());
+}
+
+TEST(Launch, AMissingOrUnusableLauncherShowsTheDamagedPageAndDoesNothingElse) {
+    struct Case {
+        const char* name;
+        std::function<void(InstalledShell&)> damage;
+        bool english;
+    };
+    const Case cases[] = {
+        {"missing", [](InstalledShell& s) { fs::remove(s.launcher()); }, false},
+        {"not executable",
+         [](InstalledShell& s) {
+             fs::permissions(s.launcher(), fs::perms::owner_read | fs::perms::owner_write);
+         },
+         true},
+        {"a directory",
+         [](InstalledShell& s) {
+             fs::remove(s.launcher());
+             fs::create_directory(s.launcher());
+         },
+         false},
+        {"no resource folder known", [](InstalledShell& s) { s.installation.resourceDir.reset(); }, true},
+    };
+    for (const auto& c : cases) {
+        InstalledShell installed;
+        installed.installProxy();
+        c.damage(installed);
+        if (c.english) {
+            installed.useEnglish();
+        }
+        AppDelegate& shell = installed.launch({{.ready = true}});
+        installed.fake.queue.advance(30);
+        EXPECT_EQ(installed.fake.desktop.webView->htmlLoads,
+                  (std::vector<std::string>{statusPageDocument(c.english ? kStartingEn : kStartingRu),
+                                            statusPageDocument(c.english ? kDamagedEn : kDamagedRu)}))
+            << c.name;
+        EXPECT_TRUE(installed.fake.probe.urls.empty()) << c.name;
+        EXPECT_TRUE(installed.fake.launcher.prepared.empty()) << c.name;
+        EXPECT_FALSE(shell.resources()) << c.name;
+        EXPECT_FALSE(shell.logIsOpen()) << c.name;
+        EXPECT_FALSE(fs::exists(installed.log())) << c.name;
+        EXPECT_TRUE(installed.homeLoads().empty()) << c.name;
+    }
+}
+
+TEST(Launch, APortNoConnectionCanUseIsNamedInsteadOfAnyProbe) {
     struct Case {
         std::int64_t port;
         bool english;
         std::string text;
     };
     const Case cases[] = {
-        {8780, false, "Запуск CRM…"},
-        {1, true, "Starting the CRM…"},
-        {65535, false, "Запуск CRM…"},
         {0, false, "Порт CRM_PORT=0 не подходит: укажите число от 1 до 65535."},
         {65536, true, "CRM_PORT=65536 is not a usable port: set a number from 1 to 65535."},
         {-8780, true, "CRM_PORT=-8780 is not a usable port: set a number from 1 to 65535."},
     };
     for (const auto& c : cases) {
-        testing::TempDir dir;
-        testing::FakePlatform fake;
+        InstalledShell installed;
+        installed.config.port = c.port;
+        installed.config.home = homeUrl(c.port);
         if (c.english) {
-            testing::writeFile(dir / "ui_language", "en");
+            installed.useEnglish();
         }
-        const Config config{c.port, homeUrl(c.port), dir.path()};
-        AppDelegate delegate(config, Installation{}, fake.platform);
-        delegate.applicationDidFinishLaunching();
-        fake.queue.drain();
-        ASSERT_NE(fake.desktop.webView, nullptr);
-        EXPECT_EQ(fake.desktop.webView->htmlLoads, std::vector<std::string>{statusPageDocument(c.text)})
-            << c.port;
-        EXPECT_TRUE(fake.probe.urls.empty());
-        EXPECT_TRUE(fake.launcher.prepared.empty());
+        installed.launch();
+        installed.fake.queue.advance(30);
+        EXPECT_TRUE(installed.showed(c.english ? kStartingEn : kStartingRu)) << c.port;
+        EXPECT_EQ(installed.fake.desktop.webView->htmlLoads.back(), statusPageDocument(c.text)) << c.port;
+        EXPECT_TRUE(installed.fake.probe.urls.empty()) << c.port;
+        EXPECT_TRUE(installed.fake.launcher.prepared.empty()) << c.port;
+    }
+}
+
+TEST(Launch, ThePortsAtTheEdgesOfTheRangeAreProbed) {
+    for (const std::int64_t port : {1, 65535}) {
+        InstalledShell installed;
+        installed.config.port = port;
+        installed.config.home = homeUrl(port);
+        installed.launch();
+        EXPECT_EQ(installed.fake.probe.urls, std::vector<std::string>{homeUrl(port)}) << port;
     }
 }
 

@@ -1,3 +1,5 @@
+// The application object's events reaching the controller: launch, reopen and a quit request, through
+// the routing the real application shares with the fake.
 #include <gtest/gtest.h>
 
 #include "app/app_delegate.h"
@@ -7,21 +9,41 @@
 namespace halvik {
 namespace {
 
-TEST(Reopen, ShowsTheSameWindowAgainWithoutReloadingIt) {
-    testing::TempDir dir;
-    testing::FakePlatform fake;
-    const Config config{8780, homeUrl(8780), dir.path()};
-    AppDelegate delegate(config, Installation{}, fake.platform);
-    EXPECT_TRUE(delegate.applicationShouldHandleReopen());  // before launch: nothing to show, no crash
+class ApplicationEventsTest : public ::testing::Test {
+  protected:
+    testing::TempDir dir_;
+    testing::FakePlatform fake_;
+    const Config config_{8780, homeUrl(8780), dir_.path()};
+    AppDelegate delegate_{config_, Installation{}, fake_.platform};
+};
 
-    delegate.applicationDidFinishLaunching();
-    testing::FakeWindow* window = fake.desktop.window;
+TEST_F(ApplicationEventsTest, FirstActivationLaunchesAndHoldsLaterOnesShowTheSameWindowAgain) {
+    fake_.application.run(delegate_);
+    fake_.application.activate();
+    ASSERT_TRUE(delegate_.hasWindow());
+    testing::FakeWindow* window = fake_.desktop.window;
+    EXPECT_EQ(fake_.application.calls, (std::vector<std::string>{"run", "hold"}));
+
     window->shown = false;  // the user closed it
-    fake.desktop.effects.clear();
-    EXPECT_TRUE(delegate.applicationShouldHandleReopen());
-    EXPECT_EQ(fake.desktop.window, window);
+    fake_.desktop.effects.clear();
+    fake_.application.activate();
+    EXPECT_EQ(fake_.desktop.window, window);
     EXPECT_TRUE(window->shown);
-    EXPECT_EQ(fake.desktop.effects, std::vector<std::string>{"show"});
+    EXPECT_EQ(fake_.desktop.effects, std::vector<std::string>{"show"});
+    EXPECT_EQ(fake_.application.calls, (std::vector<std::string>{"run", "hold"}));
+}
+
+TEST_F(ApplicationEventsTest, ReopenBeforeLaunchHasNothingToShowAndDoesNotCrash) {
+    EXPECT_TRUE(delegate_.applicationShouldHandleReopen());
+    EXPECT_FALSE(delegate_.hasWindow());
+}
+
+TEST_F(ApplicationEventsTest, QuitWithNothingRunningWritesTheSettingsAndExitsWithZero) {
+    fake_.application.run(delegate_);
+    fake_.application.activate();
+    fake_.application.terminate();
+    EXPECT_EQ(fake_.application.calls, (std::vector<std::string>{"run", "hold", "quit asked", "exit 0"}));
+    EXPECT_EQ(fake_.desktop.settingsStore.flushes, 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The desktop side of the platform layer: the main window with its web view, the settings file, the
-// desktop's URL handler, alerts and the file chooser. The controller creates the web view and the window
-// once through Desktop and keeps them for the whole run. Main thread only.
+// desktop's URL handler, alerts and the file chooser. The controller creates the window, and with it its
+// web view, once through Desktop and keeps it for the whole run. Main thread only.
 #pragma once
 
 #include <functional>
@@ -50,12 +50,14 @@ struct WindowSettings {
     int contentHeight = 0;
 };
 
-// The one main window: no server-side title bar, a 44-pixel drag strip with the window buttons over the
-// top edge of the web view, resizable at its edges. Closing it only hides it. A frame is the content
-// area on the desktop (no decorations), so a frame read back and set again gives the same window.
+// The one main window and the web view that fills it, owned together: the view goes with the window,
+// after it. No server-side title bar, a 44-pixel drag strip with the window buttons over the top edge of
+// the web view, resizable at its edges. Closing it only hides it. A frame is the content area on the
+// desktop (no decorations), so a frame read back and set again gives the same window.
 class Window {
   public:
     virtual ~Window() = default;
+    virtual WebView& webView() = 0;
     virtual Rect frame() = 0;
     virtual void setFrame(const Rect& frame) = 0;
     virtual void setContentSize(int width, int height) = 0;
@@ -85,10 +87,9 @@ class Settings {
 class Desktop {
   public:
     virtual ~Desktop() = default;
-    virtual std::unique_ptr<WebView> createWebView(const WebViewSettings& settings) = 0;
-    // A hidden window holding `content`, which fills it. `events` must outlive the window.
-    virtual std::unique_ptr<Window> createWindow(const WindowSettings& settings, WebView& content,
-                                                 WindowEvents& events) = 0;
+    // A hidden window with a new web view filling it. `events` must outlive the window.
+    virtual std::unique_ptr<Window> createWindow(const WindowSettings& settings,
+                                                 const WebViewSettings& content, WindowEvents& events) = 0;
     virtual Settings& settings() = 0;
 };
 

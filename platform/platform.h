@@ -12,13 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/desktop.h"
 
 namespace halvik::platform {
 
 using Task = std::function<void()>;
 
-// Wall-clock time in seconds since the Unix epoch, and a blocking sleep of the main thread.
+// Monotonic time in seconds from an arbitrary origin, and a blocking sleep of the main thread. Every wait
+// and deadline is measured with it: setting the system clock moves none of them.
 class Clock {
   public:
     virtual ~Clock() = default;
@@ -88,6 +90,7 @@ class HttpProbe {
 
 // Everything the controller needs from the outside world.
 struct Platform {
+    Application& application;
     Clock& clock;
     MainQueue& queue;
     ProcessLauncher& processes;

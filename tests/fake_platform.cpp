@@ -26,7 +26,13 @@ class FakeQueue::FakeTimer final : public platform::Timer {
 
 namespace {
 
-class FakeSignalWatch final : public platform::SignalWatch {};
+// Keeps the handler alive for as long as the watch is installed.
+class FakeSignalWatch final : public platform::SignalWatch {
+  public:
+    explicit FakeSignalWatch(platform::Task task)
+        : handler(std::make_shared<platform::Task>(std::move(task))) {}
+    std::shared_ptr<platform::Task> handler;
+};
 
 }  // namespace
 
@@ -69,8 +75,18 @@ std::unique_ptr<platform::Timer> FakeQueue::repeat(double intervalSeconds, platf
     return std::make_unique<FakeTimer>(state);
 }
 
-std::unique_ptr<platform::SignalWatch> FakeQueue::onSigterm(platform::Task) {
-    return std::make_unique<FakeSignalWatch>();
+std::unique_ptr<platform::SignalWatch> FakeQueue::onSigterm(platform::Task handler) {
+    auto watch = std::make_unique<FakeSignalWatch>(std::move(handler));
+    sigterm_ = watch->handler;
+    return watch;
+}
+
+void FakeQueue::sendSigterm() {
+    post([weak = sigterm_] {
+        if (auto handler = weak.lock()) {
+            (*handler)();
+        }
+    });
 }
 
 int FakeQueue::liveTimers() const {
@@ -132,14 +148,37 @@ std::shared_ptr<platform::ChildTask> FakeLauncher::prepare(platform::ChildSpec s
     return child;
 }
 
-void FakeProbe::get(const std::string& url, double, std::function<void(bool)> done) {
+void FakeProbe::get(const std::string& url, double timeoutSeconds, std::function<void(bool)> done) {
     urls.push_back(url);
+    timeouts.push_back(timeoutSeconds);
     Answer answer;
     if (!answers.empty()) {
         answer = answers.front();
         answers.pop_front();
     }
+    if (answer.seconds > timeoutSeconds) {
+        answer = {false, timeoutSeconds};
+    }
     queue_.postAfter(answer.seconds, [done = std::move(done), ready = answer.ready] { done(ready); });
+}
+
+int FakeApplication::run(platform::ApplicationEvents& events) {
+    events_ = &events;
+    calls.push_back("run");
+    return 0;
+}
+
+void FakeApplication::activate() {
+    if (events_ != nullptr && routeActivation(*events_)) {
+        calls.push_back("hold");
+    }
+}
+
+void FakeApplication::terminate() {
+    calls.push_back("quit asked");
+    if (events_ != nullptr) {
+        routeQuitRequest(*events_);
+    }
 }
 
 std::optional<bool> FakeSettings::boolean(const std::string& key) {
@@ -162,12 +201,12 @@ void FakeWebView::loadUri(const std::string& uri) {
     desktop_.effects.push_back("loadUri " + uri);
 }
 
-FakeWindow::FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings, platform::WebView& content,
-                       platform::WindowEvents& events)
+FakeWindow::FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings,
+                       std::unique_ptr<FakeWebView> content, platform::WindowEvents& events)
     : settings(std::move(settings)),
-      content(content),
       events(events),
       desktop_(desktop),
+      content_(std::move(content)),
       frame_{0, 0, this->settings.contentWidth, this->settings.contentHeight} {}
 
 namespace {
@@ -216,17 +255,13 @@ void FakeWindow::userSetsFrame(const platform::Rect& frame) {
     events.windowFrameChanged(frame);
 }
 
-std::unique_ptr<platform::WebView> FakeDesktop::createWebView(const platform::WebViewSettings& settings) {
-    auto view = std::make_unique<FakeWebView>(*this, settings);
-    webView = view.get();
-    effects.push_back("webView " + settings.applicationName);
-    return view;
-}
-
 std::unique_ptr<platform::Window> FakeDesktop::createWindow(const platform::WindowSettings& settings,
-                                                            platform::WebView& content,
+                                                            const platform::WebViewSettings& content,
                                                             platform::WindowEvents& events) {
-    auto created = std::make_unique<FakeWindow>(*this, settings, content, events);
+    auto view = std::make_unique<FakeWebView>(*this, content);
+    webView = view.get();
+    effects.push_back("webView " + content.applicationName);
+    auto created = std::make_unique<FakeWindow>(*this, settings, std::move(view), events);
     window = created.get();
     effects.push_back("window " + settings.title + " " + std::to_string(settings.contentWidth) + "x" +
                       std::to_string(settings.contentHeight));

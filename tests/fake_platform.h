@@ -39,6 +39,10 @@ class FakeQueue final : public platform::MainQueue, public platform::Clock {
 
     int liveTimers() const;
     double slept() const { return slept_; }
+    // Work posted or delayed and not yet run (timer ticks included).
+    std::size_t pending() const { return pending_.size(); }
+    // Delivers SIGTERM as the real watch does: its handler runs on the queue, if a watch is installed.
+    void sendSigterm();
 
   private:
     struct TimerState;
@@ -51,6 +55,7 @@ class FakeQueue final : public platform::MainQueue, public platform::Clock {
     std::multimap<std::pair<double, std::uint64_t>, platform::Task> pending_;
     std::vector<std::weak_ptr<TimerState>> timers_;
     std::function<double(int)> jitter_;
+    std::weak_ptr<platform::Task> sigterm_;
 };
 
 // A child whose life is scripted against the virtual clock.
@@ -97,7 +102,8 @@ class FakeLauncher final : public platform::ProcessLauncher {
     FakeQueue& clock_;
 };
 
-// Answers probes from a script: each answer is (ready, seconds it takes).
+// Answers probes from a script: each answer is (ready, seconds it takes). An answer slower than the
+// probe's limit arrives as "not ready" when the limit passes.
 class FakeProbe final : public platform::HttpProbe {
   public:
     explicit FakeProbe(FakeQueue& queue) : queue_(queue) {}
@@ -109,6 +115,7 @@ class FakeProbe final : public platform::HttpProbe {
     };
     std::deque<Answer> answers;  // when empty: not ready, at once
     std::vector<std::string> urls;
+    std::vector<double> timeouts;
 
   private:
     FakeQueue& queue_;
@@ -130,6 +137,21 @@ class FakeSettings final : public platform::Settings {
 
 class FakeDesktop;
 
+// Records "run", "hold", "quit asked" and "exit N" instead of running a loop or ending the process.
+class FakeApplication final : public platform::Application {
+  public:
+    int run(platform::ApplicationEvents& events) override;
+    void terminate() override;
+    void exit(int status) override { calls.push_back("exit " + std::to_string(status)); }
+    // The desktop activates the program (a start, or a start while it runs).
+    void activate();
+
+    std::vector<std::string> calls;
+
+  private:
+    platform::ApplicationEvents* events_ = nullptr;
+};
+
 class FakeWebView final : public platform::WebView {
   public:
     FakeWebView(FakeDesktop& desktop, platform::WebViewSettings settings)
@@ -149,8 +171,9 @@ class FakeWebView final : public platform::WebView {
 // flips `fullScreen`.
 class FakeWindow final : public platform::Window {
   public:
-    FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings, platform::WebView& content,
+    FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings, std::unique_ptr<FakeWebView> content,
                platform::WindowEvents& events);
+    FakeWebView& webView() override { return *content_; }
     platform::Rect frame() override { return frame_; }
     void setFrame(const platform::Rect& frame) override;
     void setContentSize(int width, int height) override;
@@ -163,13 +186,13 @@ class FakeWindow final : public platform::Window {
     void userSetsFrame(const platform::Rect& frame);
 
     const platform::WindowSettings settings;
-    platform::WebView& content;
     platform::WindowEvents& events;
     bool shown = false;
     bool fullScreen = false;
 
   private:
     FakeDesktop& desktop_;
+    std::unique_ptr<FakeWebView> content_;
     platform::Rect frame_;
 };
 
@@ -178,9 +201,8 @@ class FakeWindow final : public platform::Window {
 // "toggleFullScreen", "loadHtml", "loadUri http://…".
 class FakeDesktop final : public platform::Desktop {
   public:
-    std::unique_ptr<platform::WebView> createWebView(const platform::WebViewSettings& settings) override;
     std::unique_ptr<platform::Window> createWindow(const platform::WindowSettings& settings,
-                                                   platform::WebView& content,
+                                                   const platform::WebViewSettings& content,
                                                    platform::WindowEvents& events) override;
     platform::Settings& settings() override { return settingsStore; }
 
@@ -194,11 +216,12 @@ class FakeDesktop final : public platform::Desktop {
 };
 
 struct FakePlatform {
+    FakeApplication application;
     FakeQueue queue;
     FakeLauncher launcher{queue};
     FakeProbe probe{queue};
     FakeDesktop desktop;
-    platform::Platform platform{queue, queue, launcher, probe, desktop};
+    platform::Platform platform{application, queue, queue, launcher, probe, desktop};
 };
 
 }  // namespace halvik::testing

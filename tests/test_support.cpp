@@ -1,11 +1,15 @@
 #include "tests/test_support.h"
 
+#include <glib.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/gtk/glib_handles.h"
 
 namespace halvik::testing {
 
@@ -61,6 +65,19 @@ mode_t permissions(const std::filesystem::path& path) {
         return 0;
     }
     return info.st_mode & 07777;
+}
+
+bool waitUntil(const std::function<bool()>& condition, double limitSeconds) {
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(limitSeconds * G_USEC_PER_SEC);
+    const platform::SourceHandle wake(g_timeout_add(
+        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr));
+    while (!condition()) {
+        if (g_get_monotonic_time() >= deadline) {
+            return false;
+        }
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    return true;
 }
 
 std::filesystem::path fixture(const std::string& name) {

@@ -1,10 +1,11 @@
 // Small helpers for tests: a temporary directory removed at the end, an environment variable set for
-// one scope, and whole-file reads.
+// one scope, whole-file reads, and a bounded wait that runs the default GLib main context.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,10 @@ class ScopedEnv {
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 mode_t permissions(const std::filesystem::path& path);
+
+// Iterates the default main context until `condition` holds or `limitSeconds` pass; says whether it held.
+// Each iteration wakes within 10 ms, so a condition that only polling notices (a child's exit) is seen too.
+bool waitUntil(const std::function<bool()>& condition, double limitSeconds = 10);
 
 // A fixture program from tests/fixtures (HALVIK_FIXTURES, set by CTest).
 std::filesystem::path fixture(const std::string& name);

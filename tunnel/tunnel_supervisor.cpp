@@ -7,15 +7,11 @@
 #include <system_error>
 
 #include "app/app_delegate.h"
+#include "services/backend.h"
 #include "services/child_process.h"
 
 namespace halvik {
 namespace {
-
-bool isExecutableFile(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
 
 // Blocks the main thread for up to the grace period: a new proxy must not start beside the old one.
 void endProxy(platform::ChildTask& proxy, platform::Clock& clock) {

@@ -12,11 +12,10 @@ constexpr const char* kFullScreenKey = "fullScreen";
 }  // namespace
 
 void AppDelegate::buildWindow() {
-    webView_ = platform_.desktop.createWebView(
-        {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true});
     window_ = platform_.desktop.createWindow(
-        {.title = "Halvik CRM", .contentWidth = kContentWidth, .contentHeight = kContentHeight}, *webView_,
-        *this);
+        {.title = "Halvik CRM", .contentWidth = kContentWidth, .contentHeight = kContentHeight},
+        {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true}, *this);
+    webView_ = &window_->webView();
     window_->center();
 
     platform::Settings& settings = platform_.desktop.settings();
@@ -38,7 +37,7 @@ void AppDelegate::buildWindow() {
     window_->show();
     if (returnToFullScreen) {
         // After the launch handler has returned, so the first status page is asked for before.
-        platform_.queue.post([this] { window_->toggleFullScreen(); });
+        scope_.post([this] { window_->toggleFullScreen(); });
     }
 }
 

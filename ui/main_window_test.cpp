@@ -31,12 +31,13 @@ TEST_F(BuildWindowTest, FirstStartShowsACentredWindowThenTheStartingPage) {
     delegate().applicationDidFinishLaunching();
     fake_.queue.drain();
 
-    EXPECT_EQ(desktop().effects,
-              (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center", "show", "loadHtml"}));
+    // Without an installation the damaged page follows the starting one.
+    EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center",
+                                          "show", "loadHtml", "loadHtml"}));
     const auto& web = desktop().webView->settings;
     EXPECT_FALSE(web.drawsBackground);
     EXPECT_TRUE(web.backForwardGestures);
-    EXPECT_EQ(&desktop().window->content, desktop().webView);
+    EXPECT_EQ(&desktop().window->webView(), desktop().webView);
     EXPECT_EQ(desktop().window->frame(), (platform::Rect{140, 60, 1320, 880}));
     EXPECT_NE(desktop().webView->htmlLoads.at(0).find("Запуск CRM…"), std::string::npos);
     EXPECT_TRUE(delegate_->hasWindow());
@@ -75,6 +76,18 @@ TEST_F(BuildWindowTest, ReturnsToFullScreenOnlyAfterTheLaunchHandlerHasReturned)
     fake_.queue.drain();
     EXPECT_TRUE(desktop().window->fullScreen);
     EXPECT_EQ(desktop().effects.back(), "toggleFullScreen");
+}
+
+TEST_F(BuildWindowTest, AFullScreenReturnStillQueuedWhenTheControllerGoesIsDropped) {
+    settings().booleans["fullScreen"] = true;
+    delegate().applicationDidFinishLaunching();
+    ASSERT_GT(fake_.queue.pending(), 0u);
+    desktop().effects.clear();
+    // The window went with the controller: the queued task must not reach for either.
+    delegate_.reset();
+    fake_.queue.drain();
+    EXPECT_EQ(fake_.queue.pending(), 0u);
+    EXPECT_TRUE(desktop().effects.empty());
 }
 
 TEST_F(BuildWindowTest, FullScreenFrameIsResetBeforeShowingWhenAtLeastAsTallAsTheWorkArea) {

@@ -4,9 +4,11 @@
 
 namespace halvik::platform {
 
-CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings, GtkWebView& content,
-                     WindowEvents& events)
-    : events_(events), window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
+CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings,
+                     const WebViewSettings& content, WindowEvents& events)
+    : events_(events),
+      content_(std::make_unique<GtkWebView>(content)),
+      window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
     GtkWindow* window = window_.get();
     if (application != nullptr) {
         gtk_window_set_application(window, application);
@@ -30,10 +32,10 @@ CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings
 
     strip_ = std::make_unique<DragStrip>(window);
     GtkWidget* layers = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(layers), content.widget());
+    gtk_container_add(GTK_CONTAINER(layers), content_->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(layers), strip_->widget());
     gtk_container_add(GTK_CONTAINER(window), layers);
-    gtk_widget_show(content.widget());
+    gtk_widget_show(content_->widget());
     gtk_widget_show(layers);
 
     connections_.emplace_back(window, "delete-event", G_CALLBACK(&CRMWindow::deleteRequested), this);

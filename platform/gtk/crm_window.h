@@ -1,7 +1,7 @@
-// CRMWindow: the main window on GTK 3. Client-side decorations with no title bar of their own (the
-// drag strip plays that part), resizable at its edges; the web view fills it and the drag strip lies
-// over its top edge. Closing only hides it. Moves and resizes are reported to WindowEvents once the
-// frame really differs from the last one reported. Created by GtkDesktop, main thread only.
+// CRMWindow: the main window on GTK 3 with the web view it owns. Client-side decorations with no title bar
+// of their own (the drag strip plays that part), resizable at its edges; the web view fills it and the
+// drag strip lies over its top edge. Closing only hides it. Moves and resizes are reported to WindowEvents
+// once the frame really differs from the last one reported. Created by GtkDesktop, main thread only.
 //
 // Frames are the content area: gtk_window_get_position/gtk_window_move and gtk_window_get_size/
 // gtk_window_resize all leave out the client-side border and shadow, so a frame read back and set again
@@ -15,22 +15,23 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/glib_ptr.h"
 #include "platform/gtk/drag_strip.h"
 #include "platform/gtk/glib_handles.h"
-#include "platform/glib_ptr.h"
 #include "platform/gtk/gtk_web_view.h"
 
 namespace halvik::platform {
 
 class CRMWindow final : public Window {
   public:
-    // `application` may be null (tests); `content` and `events` must outlive the window.
-    CRMWindow(GtkApplication* application, const WindowSettings& settings, GtkWebView& content,
+    // `application` may be null (tests); `events` must outlive the window.
+    CRMWindow(GtkApplication* application, const WindowSettings& settings, const WebViewSettings& content,
               WindowEvents& events);
     CRMWindow(const CRMWindow&) = delete;
     CRMWindow& operator=(const CRMWindow&) = delete;
     ~CRMWindow() override;
 
+    GtkWebView& webView() override { return *content_; }
     Rect frame() override;
     void setFrame(const Rect& frame) override;
     void setContentSize(int width, int height) override;
@@ -53,6 +54,8 @@ class CRMWindow final : public Window {
     void reportFrame();
 
     WindowEvents& events_;
+    // Before the window, so that the view outlives the widget tree that holds it.
+    std::unique_ptr<GtkWebView> content_;
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DragStrip> strip_;
     std::vector<SignalConnection> connections_;

@@ -52,7 +52,7 @@ class GLibSignalWatch final : public SignalWatch {
 }  // namespace
 
 double GLibClock::now() {
-    return static_cast<double>(g_get_real_time()) / G_USEC_PER_SEC;
+    return static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC;
 }
 
 void GLibClock::sleep(double seconds) {

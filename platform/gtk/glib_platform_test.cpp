@@ -9,23 +9,12 @@
 #include "platform/gtk/glib_loop.h"
 #include "platform/gtk/soup_probe.h"
 #include "tests/loopback_server.h"
+#include "tests/test_support.h"
 
 namespace halvik::platform {
 namespace {
 
-// Iterates the default main context until `done` holds or `seconds` pass.
-template <typename Predicate>
-bool iterateUntil(Predicate done, double seconds = 5.0) {
-    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
-    while (!done()) {
-        if (g_get_monotonic_time() > deadline) {
-            return false;
-        }
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(1000);
-    }
-    return true;
-}
+using testing::waitUntil;
 
 TEST(GLibMainQueue, RunsPostedWorkInOrderAndDelayedWorkLater) {
     GLibMainQueue queue;
@@ -39,7 +28,7 @@ TEST(GLibMainQueue, RunsPostedWorkInOrderAndDelayedWorkLater) {
     });
     queue.post([&] { order.push_back(1); });
     queue.post([&] { order.push_back(2); });
-    ASSERT_TRUE(iterateUntil([&] { return order.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_GE(delayedAt - start, 0.19);
 }
@@ -48,10 +37,10 @@ TEST(GLibMainQueue, TimerRepeatsUntilInvalidated) {
     GLibMainQueue queue;
     int ticks = 0;
     auto timer = queue.repeat(0.02, [&] { ++ticks; });
-    ASSERT_TRUE(iterateUntil([&] { return ticks >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 3; }));
     timer->invalidate();
     const int seen = ticks;
-    iterateUntil([] { return false; }, 0.1);
+    waitUntil([] { return false; }, 0.1);
     EXPECT_EQ(ticks, seen);
 }
 
@@ -61,7 +50,7 @@ TEST(GLibMainQueue, SigtermBecomesAMainLoopEvent) {
     {
         auto watch = queue.onSigterm([&] { ++handled; });
         ::kill(::getpid(), SIGTERM);  // would end the test binary if the watch did not take it
-        ASSERT_TRUE(iterateUntil([&] { return handled == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return handled == 1; }));
     }
 }
 
@@ -78,7 +67,7 @@ std::optional<bool> probeOnce(const std::string& url, double timeout, double* to
     std::optional<bool> result;
     const double start = clock.now();
     probe.get(url, timeout, [&](bool ready) { result = ready; });
-    iterateUntil([&] { return result.has_value(); }, 10);
+    waitUntil([&] { return result.has_value(); }, 10);
     if (took != nullptr) {
         *took = clock.now() - start;
     }

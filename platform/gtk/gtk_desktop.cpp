@@ -3,14 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gtk/crm_window.h"
 #include "platform/glib_ptr.h"
+#include "platform/gtk/crm_window.h"
 #include "platform/gtk/gtk_web_view.h"
 
 namespace halvik::platform {
-namespace {
 
-// The light theme whatever the desktop prefers: GTK's own widgets and the pages' prefers-color-scheme.
 void preferLightTheme() {
     GtkSettings* settings = gtk_settings_get_default();
     if (settings == nullptr) {
@@ -31,17 +29,9 @@ void preferLightTheme() {
     }
 }
 
-}  // namespace
-
-std::unique_ptr<WebView> GtkDesktop::createWebView(const WebViewSettings& settings) {
-    preferLightTheme();
-    return std::make_unique<GtkWebView>(settings);
-}
-
-std::unique_ptr<Window> GtkDesktop::createWindow(const WindowSettings& settings, WebView& content,
-                                                 WindowEvents& events) {
-    // Every web view on this desktop is a GtkWebView: it made them.
-    return std::make_unique<CRMWindow>(application_, settings, dynamic_cast<GtkWebView&>(content), events);
+std::unique_ptr<Window> GtkDesktop::createWindow(const WindowSettings& settings,
+                                                 const WebViewSettings& content, WindowEvents& events) {
+    return std::make_unique<CRMWindow>(application_, settings, content, events);
 }
 
 }  // namespace halvik::platform

@@ -1,5 +1,5 @@
-// GtkDesktop: the desktop side of the platform on GTK 3 and WebKitGTK 4.1: the web view, the main window
-// and the settings file. Constructed by the entry point before GTK has started; windows are created
+// GtkDesktop: the desktop side of the platform on GTK 3 and WebKitGTK 4.1: the main window with its web
+// view, and the settings file. Constructed by the entry point before GTK has started; windows are created
 // once the application has started (from its launch handler). Main thread only.
 #pragma once
 
@@ -18,8 +18,7 @@ class GtkDesktop final : public Desktop {
     GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile)
         : application_(application), settings_(std::move(settingsFile)) {}
 
-    std::unique_ptr<WebView> createWebView(const WebViewSettings& settings) override;
-    std::unique_ptr<Window> createWindow(const WindowSettings& settings, WebView& content,
+    std::unique_ptr<Window> createWindow(const WindowSettings& settings, const WebViewSettings& content,
                                          WindowEvents& events) override;
     Settings& settings() override { return settings_; }
 
@@ -27,5 +26,9 @@ class GtkDesktop final : public Desktop {
     GtkApplication* application_;
     KeyFileSettings settings_;
 };
+
+// The light theme whatever the desktop prefers, for GTK's own widgets and the pages'
+// prefers-color-scheme. Process-wide: called once GTK has started.
+void preferLightTheme();
 
 }  // namespace halvik::platform

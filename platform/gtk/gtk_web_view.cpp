@@ -15,10 +15,12 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, unsigned loadLimitSecond
         webkit_web_view_set_background_color(view_.get(), &clear);
     }
     loadChangedConnection_.emplace(view_.get(), "load-changed", G_CALLBACK(&GtkWebView::loadChanged), this);
+    loadFailedConnection_.emplace(view_.get(), "load-failed", G_CALLBACK(&GtkWebView::loadFailed), this);
 }
 
 GtkWebView::~GtkWebView() {
     loadChangedConnection_.reset();
+    loadFailedConnection_.reset();
     loadLimit_.remove();
 }
 
@@ -28,14 +30,31 @@ void GtkWebView::loadHtml(const std::string& html) {
 }
 
 void GtkWebView::loadUri(const std::string& uri) {
-    webkit_web_view_load_uri(view_.get(), uri.c_str());
+    // Armed first: the load this one replaces reports its end (cancelled, then finished) only afterwards.
     loadLimit_.reset(g_timeout_add_seconds(loadLimitSeconds_, &GtkWebView::loadTimedOut, this));
+    limitedLoadStarted_ = false;
+    webkit_web_view_load_uri(view_.get(), uri.c_str());
 }
 
 void GtkWebView::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    // An answer has arrived: the limit no longer applies.
-    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
-        static_cast<GtkWebView*>(self)->loadLimit_.remove();
+    auto* webView = static_cast<GtkWebView*>(self);
+    if (event == WEBKIT_LOAD_STARTED) {
+        webView->limitedLoadStarted_ = true;
+    } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+        webView->limitedLoadAnswered();
+    }
+}
+
+gboolean GtkWebView::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+    static_cast<GtkWebView*>(self)->limitedLoadAnswered();
+    return FALSE;  // not handled here: the window's own handler and WebKit's error page still apply
+}
+
+void GtkWebView::limitedLoadAnswered() {
+    // An answer or a failure ends the wait, but only once the limited load has started: what comes before
+    // that belongs to the load it replaced.
+    if (limitedLoadStarted_) {
+        loadLimit_.remove();
     }
 }
 

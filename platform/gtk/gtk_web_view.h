@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "platform/gtk/glib_handles.h"
 #include "platform/glib_ptr.h"
+#include "platform/gtk/glib_handles.h"
 
 namespace halvik::platform {
 
@@ -30,12 +30,17 @@ class GtkWebView final : public WebView {
 
   private:
     static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                               gpointer self);
     static gboolean loadTimedOut(gpointer self);
+    void limitedLoadAnswered();
 
     const unsigned loadLimitSeconds_;
     GObjectPtr<WebKitWebView> view_;
     std::optional<SignalConnection> loadChangedConnection_;
-    SourceHandle loadLimit_;  // stops a load that has had no answer within its time limit
+    std::optional<SignalConnection> loadFailedConnection_;
+    SourceHandle loadLimit_;           // stops a load that has had no answer within its time limit
+    bool limitedLoadStarted_ = false;  // the load loadLimit_ watches has reported WEBKIT_LOAD_STARTED
 };
 
 }  // namespace halvik::platform

@@ -3,8 +3,6 @@
 #include <glib/gstdio.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <set>
 
 #include "platform/glib_ptr.h"
 
@@ -13,19 +11,6 @@ namespace {
 
 // All values live in one group.
 constexpr const char* kGroup = "defaults";
-
-// Stores with changes still to write, flushed from exit(). Main thread only, as every store is.
-std::set<KeyFileSettings*>& unwritten() {
-    static std::set<KeyFileSettings*> stores;
-    static const bool registered =
-        std::atexit([] {
-            for (KeyFileSettings* store : std::set<KeyFileSettings*>(unwritten())) {
-                store->flush();
-            }
-        }) == 0;
-    (void)registered;
-    return stores;
-}
 
 }  // namespace
 
@@ -44,7 +29,6 @@ KeyFileSettings::KeyFileSettings(std::filesystem::path file, unsigned delayMilli
 
 KeyFileSettings::~KeyFileSettings() {
     flush();
-    unwritten().erase(this);
 }
 
 std::filesystem::path KeyFileSettings::defaultFile() {
@@ -85,7 +69,6 @@ void KeyFileSettings::setText(const std::string& key, const std::string& value) 
 
 void KeyFileSettings::changed() {
     dirty_ = true;
-    unwritten().insert(this);
     // Each change pushes the write back, so a drag is written once it has come to rest.
     pendingWrite_.reset(g_timeout_add(delayMilliseconds_, &KeyFileSettings::writeLater, this));
 }
@@ -102,8 +85,6 @@ void KeyFileSettings::flush() {
     if (!dirty_) {
         return;
     }
-    dirty_ = false;
-    unwritten().erase(this);
     const auto folder = file_.parent_path();
     GError* error = nullptr;
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0 ||
@@ -111,8 +92,9 @@ void KeyFileSettings::flush() {
         g_warning("settings not saved to %s: %s", file_.c_str(),
                   error != nullptr ? error->message : g_strerror(errno));
         g_clear_error(&error);
-        return;
+        return;  // still dirty: the next flush or delayed write tries again
     }
+    dirty_ = false;
     writes_++;
 }
 

@@ -1,9 +1,10 @@
 // KeyFileSettings: the settings store on a GLib key file (settings.ini), kept in memory and written
 // atomically (a new file renamed over the old one). A burst of changes, such as the frames of a window
-// drag, is written once, a short while after the last change; flush(), the destructor and exit() (the
-// shell leaves through it on SIGTERM, past every destructor) write what is still pending. A file that cannot
-// be parsed reads as empty and stays as it is until the next write replaces it. Main thread only: the delayed
-// write is a main-context timeout.
+// drag, is written once, a short while after the last change; flush() and the destructor write what is still
+// pending. Nothing is written at exit() by itself: whoever ends the process past the destructors calls
+// flush() first. A write that fails stays pending and is tried again by the next flush() or delayed write.
+// A file that cannot be parsed reads as empty and stays as it is until the next write replaces it. Main
+// thread only: the delayed write is a main-context timeout.
 #pragma once
 
 #include <glib.h>

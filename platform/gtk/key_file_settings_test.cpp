@@ -1,12 +1,8 @@
-// KeyFileSettings against real files: round trip, a burst written once, pending changes written at the
-// end, and an unparsable file left alone until it is replaced.
+// KeyFileSettings against real files: round trip, a burst written once, a pending change written by
+// flush(), a failed write tried again, and an unparsable file left alone until it is replaced.
 #include "platform/gtk/key_file_settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 
 #include "tests/test_support.h"
 
@@ -14,21 +10,8 @@ namespace halvik::platform {
 namespace {
 
 using testing::readFile;
+using testing::waitUntil;
 using testing::writeFile;
-
-// Runs the default main context until `done` holds, for at most five seconds.
-template <typename Done>
-bool iterateUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(2000);
-    }
-    return true;
-}
 
 TEST(KeyFileSettings, ValuesSurviveInANewFolderAndMissingOnesAreNone) {
     testing::TempDir temp;
@@ -54,7 +37,7 @@ TEST(KeyFileSettings, ABurstOfChangesIsWrittenOnceAfterTheLast) {
         settings.setText("HalvikCRMMain", std::to_string(x) + " 60 1320 880");
     }
     EXPECT_EQ(settings.writes(), 0);
-    ASSERT_TRUE(iterateUntil([&] { return settings.writes() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return settings.writes() > 0; }));
     EXPECT_EQ(settings.writes(), 1);
     EXPECT_NE(readFile(file).find("HalvikCRMMain=199 60 1320 880"), std::string::npos) << readFile(file);
 
@@ -73,20 +56,21 @@ TEST(KeyFileSettings, FlushWritesAPendingChangeAtOnce) {
     EXPECT_NE(readFile(file).find("fullScreen=true"), std::string::npos) << readFile(file);
 }
 
-TEST(KeyFileSettings, ExitWritesAPendingChange) {
+TEST(KeyFileSettings, AFailedWriteStaysPendingAndTheNextFlushWritesIt) {
     testing::TempDir temp;
-    const auto file = temp / "settings.ini";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Leaves through exit(), as the shell does on SIGTERM: the store is never destroyed.
-        auto* settings = new KeyFileSettings(file, 60'000);
-        settings->setText("HalvikCRMMain", "1 2 300 400");
-        std::exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // A regular file where the settings folder should be: the write fails, whoever runs the test.
+    const auto blocker = temp / "config";
+    writeFile(blocker, "not a folder");
+    const auto file = blocker / "halvik-crm/settings.ini";
+    KeyFileSettings settings(file, 60'000);
+    settings.setText("HalvikCRMMain", "1 2 300 400");
+    settings.flush();
+    EXPECT_EQ(settings.writes(), 0);
+    EXPECT_EQ(readFile(blocker), "not a folder");
+
+    std::filesystem::remove(blocker);
+    settings.flush();
+    EXPECT_EQ(settings.writes(), 1);
     EXPECT_EQ(KeyFileSettings(file).text("HalvikCRMMain"), "1 2 300 400");
 }
 

@@ -1,8 +1,10 @@
 #include "platform/gtk/spawned_child.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +20,13 @@ class SpawnedChild final : public ChildTask {
   public:
     explicit SpawnedChild(ChildSpec spec) : spec_(std::move(spec)) {}
     ~SpawnedChild() override {
-        // Reap a child that has already ended; a running one is stopped by the shutdown, not here.
-        isRunning();
+        // Reap a child that has already ended. One still running (a proxy just sent SIGKILL, or one the
+        // shutdown stops later) goes to GLib, which reaps it when it ends, so it never stays a zombie;
+        // waiting for it here would block the main loop.
+        if (isRunning()) {
+            g_child_watch_add(
+                pid_, [](GPid, gint, gpointer) {}, nullptr);
+        }
     }
 
     bool launch(std::string& error) override;
@@ -29,6 +36,8 @@ class SpawnedChild final : public ChildTask {
     pid_t processId() const override { return pid_; }
 
   private:
+    // What a failed posix_spawn with this result says to the user.
+    std::string failureText(int result) const;
     void signal(int number) {
         if (isRunning()) {
             ::kill(pid_, number);
@@ -111,14 +120,27 @@ bool SpawnedChild::launch(std::string& error) {
     if (result != 0) {
         pid_ = 0;
         exited_ = true;
-        error = "“" + spec_.executable + "”: " + std::strerror(result);
-        if (result == ENOENT && !spec_.workingDirectory.empty() &&
-            ::access(spec_.executable.c_str(), X_OK) == 0) {
-            error = "working directory “" + spec_.workingDirectory + "”: " + std::strerror(result);
-        }
+        error = failureText(result);
         return false;
     }
     return true;
+}
+
+std::string SpawnedChild::failureText(int result) const {
+    const std::string reason = std::strerror(result);
+    if (result == ENOENT) {
+        // The child enters the working directory before it runs the program, so a missing one is
+        // reported first. With both present, what is missing is the interpreter the program names.
+        struct stat info {};
+        if (!spec_.workingDirectory.empty() && ::stat(spec_.workingDirectory.c_str(), &info) != 0 &&
+            errno == ENOENT) {
+            return "working directory “" + spec_.workingDirectory + "”: " + reason;
+        }
+        if (::access(spec_.executable.c_str(), X_OK) == 0) {
+            return "“" + spec_.executable + "”: its interpreter was not found (" + reason + ")";
+        }
+    }
+    return "“" + spec_.executable + "”: " + reason;
 }
 
 bool SpawnedChild::isRunning() {

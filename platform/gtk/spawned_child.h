@@ -1,7 +1,9 @@
 // SpawnedChild: the real ChildTask, started with posix_spawn so that the shell owns the process id
 // outright. Signals go straight to that id with kill(), so a SIGKILL sent right before the shell exits
 // is delivered (GSubprocess sends signals from a worker thread). isRunning() reaps the child with
-// waitpid(WNOHANG), so it also answers correctly while the main loop is blocked.
+// waitpid(WNOHANG), so it also answers correctly while the main loop is blocked. A task dropped while its
+// child still runs hands the process id to a GLib child watch on the default main context, which reaps the
+// child when it ends (the shell's main loop always runs). Main thread only.
 #pragma once
 
 #include "platform/platform.h"

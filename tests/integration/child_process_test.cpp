@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
-#include <thread>
 
 #include "app/app_delegate.h"
 #include "platform/gtk/spawned_child.h"
@@ -25,7 +23,8 @@ using testing::readFile;
 
 class RealChildTest : public ::testing::Test {
   protected:
-    RealChildTest() : platform_{fake_.queue, fake_.queue, launcher_, fake_.probe, fake_.desktop} {}
+    RealChildTest()
+        : platform_{fake_.application, fake_.queue, fake_.queue, launcher_, fake_.probe, fake_.desktop} {}
 
     AppDelegate& delegate(std::int64_t port = 9123, bool createDataDir = true) {
         config_ = Config{port, homeUrl(port), temp_ / "data"};
@@ -37,16 +36,8 @@ class RealChildTest : public ::testing::Test {
     }
 
     // Waits (bounded) until the child has ended.
-    static bool waitForEnd(platform::ChildTask& task,
-                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (task.isRunning()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+    static bool waitForEnd(platform::ChildTask& task, double limitSeconds = 10) {
+        return testing::waitUntil([&] { return !task.isRunning(); }, limitSeconds);
     }
 
     testing::TempDir temp_;
@@ -137,7 +128,7 @@ TEST_F(RealChildTest, DiesOfSigtermEvenWhenTheShellIgnoresIt) {
     EXPECT_TRUE(task->isRunning());
     EXPECT_GT(task->processId(), 0);
     task->terminate();
-    EXPECT_TRUE(waitForEnd(*task, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitForEnd(*task, 5));
 }
 
 TEST_F(RealChildTest, IgnoringSigtermIsEndedBySigkill) {
@@ -147,14 +138,25 @@ TEST_F(RealChildTest, IgnoringSigtermIsEndedBySigkill) {
     std::string error;
     ASSERT_TRUE(task->launch(error)) << error;
     // Let it install its trap first: it says so on its output.
-    for (int i = 0; i < 500 && readFile(config_.dataDir / "app.log").find("ignoring") == std::string::npos;
-         ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return readFile(config_.dataDir / "app.log").find("ignoring") != std::string::npos; }));
     task->terminate();
-    EXPECT_FALSE(waitForEnd(*task, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(waitForEnd(*task, 0.3));
     task->kill();
-    EXPECT_TRUE(waitForEnd(*task, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitForEnd(*task, 5));
+}
+
+TEST_F(RealChildTest, ADroppedTaskWhoseChildStillRunsIsReapedWhenTheChildEnds) {
+    AppDelegate& shell = delegate();
+    auto task = shell.process(fixture("child.sh"), {"sleep"});
+    std::string error;
+    ASSERT_TRUE(task->launch(error)) << error;
+    const pid_t pid = task->processId();
+    task.reset();  // while the child runs: the task cannot wait for it
+    ::kill(pid, SIGKILL);
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    EXPECT_TRUE(testing::waitUntil([&] { return !std::filesystem::exists(proc); }, 5))
+        << "left as: " << readFile(proc / "stat");
 }
 
 TEST_F(RealChildTest, WithoutALogTheOutputGoesToTheShellsOwn) {
@@ -193,10 +195,7 @@ TEST_F(RealChildTest, InheritsNoDescriptorButItsStandardStreams) {
     // Once the script has replaced itself with sleep, what it has open was inherited or is sleep's own.
     const std::filesystem::path proc = "/proc/" + std::to_string(task->processId());
     const auto sleeping = [&] { return readFile(proc / "cmdline").rfind("sleep", 0) == 0; };
-    for (int i = 0; i < 500 && !sleeping(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(sleeping());
+    ASSERT_TRUE(testing::waitUntil(sleeping));
     std::map<int, std::string> open;
     for (const auto& entry : std::filesystem::directory_iterator(proc / "fd")) {
         std::error_code ignored;
@@ -218,18 +217,41 @@ TEST_F(RealChildTest, InheritsNoDescriptorButItsStandardStreams) {
 }
 
 TEST_F(RealChildTest, AFailedStartNamesTheReason) {
-    AppDelegate& shell = delegate();
-    auto missing = shell.process((temp_ / "no-such-program").string(), {});
-    std::string error;
-    EXPECT_FALSE(missing->launch(error));
-    EXPECT_NE(error.find("no-such-program"), std::string::npos) << error;
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-    EXPECT_FALSE(missing->isRunning());
-
-    testing::writeFile(temp_ / "not-executable", "#!/bin/sh\n");
-    auto denied = shell.process((temp_ / "not-executable").string(), {});
-    EXPECT_FALSE(denied->launch(error));
-    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    const std::string missing = (temp_ / "no-such-program").string();
+    const std::string notExecutable = (temp_ / "not-executable").string();
+    testing::writeFile(notExecutable, "#!/bin/sh\n");
+    const std::string noInterpreter = (temp_ / "no-interpreter.sh").string();
+    testing::writeFile(noInterpreter, "#!/no/such/interpreter\n");
+    std::filesystem::permissions(noInterpreter, std::filesystem::perms::owner_all);
+    const std::string here = temp_.path().string();
+    const std::string gone = (temp_ / "gone").string();
+    const struct {
+        std::string executable;
+        std::string workingDirectory;
+        std::string expected;
+    } cases[] = {
+        {missing, here, "“" + missing + "”: No such file or directory"},
+        {notExecutable, here, "“" + notExecutable + "”: Permission denied"},
+        {noInterpreter, here,
+         "“" + noInterpreter + "”: its interpreter was not found (No such file or directory)"},
+        {noInterpreter, "",
+         "“" + noInterpreter + "”: its interpreter was not found (No such file or directory)"},
+        {"/bin/true", gone, "working directory “" + gone + "”: No such file or directory"},
+        // The directory is entered before the program is looked for.
+        {missing, gone, "working directory “" + gone + "”: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable + " in “" + c.workingDirectory + "”");
+        platform::ChildSpec spec;
+        spec.executable = c.executable;
+        spec.workingDirectory = c.workingDirectory;
+        auto task = launcher_.prepare(std::move(spec));
+        std::string error;
+        EXPECT_FALSE(task->launch(error));
+        EXPECT_EQ(error, c.expected);
+        EXPECT_FALSE(task->isRunning());
+        EXPECT_EQ(task->processId(), 0);
+    }
 }
 
 TEST_F(RealChildTest, AMissingDataDirectoryIsNamedAsTheReason) {

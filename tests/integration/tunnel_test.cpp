@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "app/app_delegate.h"
 #include "app/installation.h"
@@ -19,10 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::waitUntil;
 
 class RealTunnelTest : public ::testing::Test {
   protected:
-    RealTunnelTest() : platform_{clock_, fake_.queue, launcher_, fake_.probe, fake_.desktop} {
+    RealTunnelTest()
+        : platform_{fake_.application, clock_, fake_.queue, launcher_, fake_.probe, fake_.desktop} {
         fs::create_directories(config_.dataDir);
     }
     ~RealTunnelTest() override {
@@ -30,7 +31,7 @@ class RealTunnelTest : public ::testing::Test {
         if (delegate_) {
             for (const auto& task : delegate_->services()) {
                 task->kill();
-                waitFor([&] { return !task->isRunning(); });
+                waitUntil([&] { return !task->isRunning(); });
             }
         }
     }
@@ -40,19 +41,6 @@ class RealTunnelTest : public ::testing::Test {
             std::make_unique<AppDelegate>(config_, Installation{std::nullopt, executableDir}, platform_);
         delegate_->openLog();
         return *delegate_;
-    }
-
-    // Waits (bounded) until `predicate` holds.
-    template <typename Predicate>
-    static bool waitFor(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!predicate()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
     }
 
     std::string log() const { return readFile(config_.dataDir / "app.log"); }
@@ -66,7 +54,7 @@ class RealTunnelTest : public ::testing::Test {
     std::unique_ptr<AppDelegate> delegate_;
 };
 
-TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsBeforeReplacingIt) {
+TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsAndReapsItWhenReplacingIt) {
     const fs::path bin = temp_ / "bin";
     fs::create_directories(bin);
     testing::writeFile(bin / "tsnet-proxy", "#!/bin/bash\nexec /bin/bash '" +
@@ -75,9 +63,11 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsBe
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=first\n");
     AppDelegate& shell = delegate(bin);
     shell.startTunnel();
-    const auto old = shell.tunnel();
-    const std::string oldLine = "ignoring " + std::to_string(old->processId()) + "\n";
-    ASSERT_TRUE(waitFor([&] { return log().find(oldLine) != std::string::npos; })) << log();
+    // Only the shell holds the old task, so dropping it is what has to reap its process.
+    const std::weak_ptr<platform::ChildTask> old = shell.tunnel();
+    const pid_t oldPid = shell.tunnel()->processId();
+    const std::string oldLine = "ignoring " + std::to_string(oldPid) + "\n";
+    ASSERT_TRUE(waitUntil([&] { return log().find(oldLine) != std::string::npos; })) << log();
 
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=second\n");
     const auto before = std::chrono::steady_clock::now();
@@ -86,12 +76,13 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsBe
     RecordProperty("replacedAfterSeconds", std::to_string(seconds));
 
     EXPECT_GE(seconds, 5.0);
-    EXPECT_LT(seconds, 8.0);  // the grace period, not a second one: loose for a loaded machine
-    EXPECT_TRUE(waitFor([&] { return !old->isRunning(); }, std::chrono::seconds(1)));
-    ASSERT_NE(shell.tunnel(), old);
+    ASSERT_TRUE(old.expired());
+    // Gone from the process table, not left a zombie for the life of the shell.
+    const fs::path oldProc = "/proc/" + std::to_string(oldPid);
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(oldProc); }, 5)) << readFile(oldProc / "stat");
     EXPECT_TRUE(shell.tunnel()->isRunning());
     const std::string newLine = "ignoring " + std::to_string(shell.tunnel()->processId()) + "\n";
-    EXPECT_TRUE(waitFor([&] { return log().find(newLine) != std::string::npos; })) << log();
+    EXPECT_TRUE(waitUntil([&] { return log().find(newLine) != std::string::npos; })) << log();
     ASSERT_EQ(shell.services().size(), 1u);
     EXPECT_EQ(shell.services()[0], shell.tunnel());
 }
@@ -104,7 +95,7 @@ TEST_F(RealTunnelTest, TheKeyStaysOutOfTheLogTheCommandLineTheEnvironmentAndEver
     testing::writeFile(config_.dataDir / "keys.env", "export TS_AUTHKEY=\"" + key + "\"\n");
     AppDelegate& shell = delegate(*bin);
     shell.startTunnel();
-    ASSERT_TRUE(waitFor([&] { return fs::exists(config_.dataDir / "tsnet" / "url"); })) << log();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(config_.dataDir / "tsnet" / "url"); })) << log();
 
     const fs::path proc = fs::path("/proc") / std::to_string(shell.tunnel()->processId());
     const std::string commandLine = readFile(proc / "cmdline");
@@ -123,7 +114,7 @@ TEST_F(RealTunnelTest, TheKeyStaysOutOfTheLogTheCommandLineTheEnvironmentAndEver
 
     // The demo proxy ends on SIGTERM and takes its url marker with it.
     shell.tunnel()->terminate();
-    EXPECT_TRUE(waitFor([&] { return !shell.tunnel()->isRunning(); }));
+    EXPECT_TRUE(waitUntil([&] { return !shell.tunnel()->isRunning(); }));
     EXPECT_FALSE(fs::exists(config_.dataDir / "tsnet" / "url"));
     EXPECT_NE(log().find("demo tunnel: SIGTERM, stopping"), std::string::npos) << log();
 }

@@ -33,10 +33,10 @@ constexpr const char* kHitPage =
 class CRMWindowTest : public ::testing::Test {
   protected:
     CRMWindowTest() {
-        webViewOwner_ = desktop_.createWebView(
-            {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true});
         windowOwner_ = desktop_.createWindow(
-            {.title = "Halvik CRM", .contentWidth = 1320, .contentHeight = 880}, *webViewOwner_, events_);
+            {.title = "Halvik CRM", .contentWidth = 1320, .contentHeight = 880},
+            {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true},
+            events_);
         window().center();
         window().show();
     }
@@ -50,7 +50,7 @@ class CRMWindowTest : public ::testing::Test {
     }
 
     platform::CRMWindow& window() { return dynamic_cast<platform::CRMWindow&>(*windowOwner_); }
-    platform::GtkWebView& webView() { return dynamic_cast<platform::GtkWebView&>(*webViewOwner_); }
+    platform::GtkWebView& webView() { return window().webView(); }
     GtkWidget* widget() { return GTK_WIDGET(window().gtkWindow()); }
     GtkWidget* strip() { return window().strip().widget(); }
     std::string title() {
@@ -65,7 +65,6 @@ class CRMWindowTest : public ::testing::Test {
     testing::TempDir temp_;
     RecordingEvents events_;
     platform::GtkDesktop desktop_{nullptr, temp_ / "settings.ini"};
-    std::unique_ptr<platform::WebView> webViewOwner_;
     std::unique_ptr<platform::Window> windowOwner_;
 };
 
@@ -289,11 +288,7 @@ TEST(LightTheme, WinsOverADarkDesktop) {
     GtkSettings* settings = gtk_settings_get_default();
     g_object_set(settings, "gtk-theme-name", "Adwaita-dark", "gtk-application-prefer-dark-theme", TRUE,
                  nullptr);
-    testing::TempDir temp;
-    RecordingEvents events;
-    platform::GtkDesktop desktop(nullptr, temp / "settings.ini");
-    auto view = desktop.createWebView({.applicationName = "HalvikCRMApp"});
-    auto& web = dynamic_cast<platform::GtkWebView&>(*view);
+    platform::preferLightTheme();
 
     gboolean dark = TRUE;
     gchar* theme = nullptr;
@@ -302,10 +297,14 @@ TEST(LightTheme, WinsOverADarkDesktop) {
     EXPECT_FALSE(dark);
     g_free(theme);
 
+    testing::TempDir temp;
+    RecordingEvents events;
+    platform::GtkDesktop desktop(nullptr, temp / "settings.ini");
     auto window = desktop.createWindow({.title = "Halvik CRM", .contentWidth = 400, .contentHeight = 300},
-                                       *view, events);
+                                       {.applicationName = "HalvikCRMApp"}, events);
     window->show();
-    view->loadHtml(kHitPage);
+    auto& web = dynamic_cast<platform::GtkWebView&>(window->webView());
+    web.loadHtml(kHitPage);
     EXPECT_TRUE(runUntil([&] {
         const char* title = webkit_web_view_get_title(web.view());
         return title != nullptr && std::string_view(title) == "ready";

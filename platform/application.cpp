@@ -1,0 +1,23 @@
+#include "platform/application.h"
+
+namespace halvik::platform {
+
+bool Application::routeActivation(ApplicationEvents& events) {
+    if (launched_) {
+        events.applicationShouldHandleReopen();
+        return false;
+    }
+    launched_ = true;
+    events.applicationDidFinishLaunching();
+    return true;
+}
+
+void Application::routeQuitRequest(ApplicationEvents& events) {
+    if (!events.applicationShouldTerminate()) {
+        return;
+    }
+    events.applicationWillTerminate();
+    exit(0);
+}
+
+}  // namespace halvik::platform

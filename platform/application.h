@@ -1,0 +1,43 @@
+// The application object: runs the main loop, turns the desktop's activations into "launched" and
+// "reopen", keeps the program running while no window shows, routes a quit request to the controller and
+// ends the process. platform/gtk/ implements it on GtkApplication; tests/ records what was asked instead of
+// ending the test. Main thread only.
+#pragma once
+
+namespace halvik::platform {
+
+// What the application object tells the controller, on the main loop.
+class ApplicationEvents {
+  public:
+    virtual ~ApplicationEvents() = default;
+    virtual void applicationDidFinishLaunching() = 0;
+    // The program was started again while it runs.
+    virtual bool applicationShouldHandleReopen() = 0;
+    // A quit was asked for: true to quit now, false to go on running.
+    virtual bool applicationShouldTerminate() = 0;
+    // The quit is going ahead: the last moment to stop what must not outlive the process.
+    virtual void applicationWillTerminate() = 0;
+};
+
+class Application {
+  public:
+    virtual ~Application() = default;
+    // Runs the main loop, reporting to `events`, until the process ends; returns the exit status.
+    virtual int run(ApplicationEvents& events) = 0;
+    // Quits as the desktop's quit action does: asks applicationShouldTerminate, and if it agrees, calls
+    // applicationWillTerminate and ends the process with status 0.
+    virtual void terminate() = 0;
+    // Ends the process at once with `status`. Settings are the caller's to write first.
+    virtual void exit(int status) = 0;
+
+  protected:
+    // The shared rules, for implementations: the first activation launches, every later one reopens.
+    // Returns true for the first.
+    bool routeActivation(ApplicationEvents& events);
+    void routeQuitRequest(ApplicationEvents& events);
+
+  private:
+    bool launched_ = false;
+};
+
+}  // namespace halvik::platform

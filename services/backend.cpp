@@ -1,0 +1,75 @@
+#include "services/backend.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "app/app_delegate.h"
+#include "services/child_process.h"
+
+namespace halvik {
+
+bool isExecutableFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir) {
+    const std::string folder = plainPath(dataDir);
+    const std::string home = plainPath(homeDir);
+    if (!home.empty() && home != "/" && folder.size() > home.size() && folder.starts_with(home) &&
+        folder[home.size()] == '/') {
+        return "~" + folder.substr(home.size());
+    }
+    return folder;
+}
+
+void AppDelegate::probe(std::function<void(bool)> completion) {
+    // The guard: an answer that arrives after this object is gone finds nothing to call.
+    platform_.http.get(config_.home, kProbeTimeoutSeconds, scope_.guard(std::move(completion)));
+}
+
+void AppDelegate::startServices() {
+    openLog();
+    const std::string script = plainPath(*resources_ / kBackendScript);
+    auto backend = process(kBackendInterpreter, {script});
+    std::string error;
+    if (!backend->launch(error)) {
+        showMessage(L("Не удалось запустить CRM: " + error, "Could not start the CRM: " + error));
+        return;
+    }
+    note("backend started (pid " + std::to_string(backend->processId()) + "): " + kBackendInterpreter + " " +
+         script);
+    services_ = {std::move(backend)};
+    waitUntilReady(kReadinessRetries);
+}
+
+void AppDelegate::waitUntilReady(int attempts) {
+    probe([this, attempts](bool ready) {
+        if (ready) {
+            note("backend answers at " + config_.home);
+            loadHome();
+            startTunnel();
+            return;
+        }
+        const bool backendLives = services_.empty() || services_.front()->isRunning();
+        if (attempts > 0 && backendLives) {
+            scope_.postAfter(kReadinessPauseSeconds, [this, attempts] { waitUntilReady(attempts - 1); });
+            return;
+        }
+        note(backendLives ? "backend did not answer at " + config_.home + " after " +
+                                std::to_string(kReadinessRetries + 1) + " probes"
+                          : "backend ended before it answered at " + config_.home);
+        const std::string folder = displayedFolder(config_.dataDir, config_.homeDir);
+        showMessage(L("CRM не запустилась. Подробности в файле app.log в папке «" + folder + "».",
+                      "The CRM did not start. Details are in app.log in “" + folder + "”."));
+    });
+}
+
+void AppDelegate::loadHome() {
+    if (webView_) {
+        webView_->loadUri(config_.home);
+    }
+}
+
+}  // namespace halvik

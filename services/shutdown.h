@@ -1,0 +1,17 @@
+// Stopping every child: the constants of AppDelegate::stopServices() (shutdown.cpp), which the quit and
+// the SIGTERM handler run on the main thread, blocking it for at most the grace period and one poll.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace halvik {
+
+inline constexpr double kShutdownGraceSeconds = 3.0;  // after the last SIGTERM, before SIGKILL
+inline constexpr double kShutdownPollSeconds = 0.1;
+
+bool anyRunning(const std::vector<std::shared_ptr<platform::ChildTask>>& tasks);
+
+}  // namespace halvik

@@ -1,0 +1,131 @@
+// Stopping every child on the fake platform: the order of signals, the one shared grace period, the
+// forced stop, and SIGTERM to the shell itself.
+#include "services/shutdown.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "app/app_delegate.h"
+#include "tests/installed_shell.h"
+
+namespace halvik {
+namespace {
+
+using testing::FakeChild;
+using testing::FakeChildScript;
+using testing::InstalledShell;
+using Signals = std::vector<int>;
+
+class Shutdown : public ::testing::Test {
+  protected:
+    // Launches a backend with `backend` as its script that answers at once, so that the tunnel proxy,
+    // with `proxy` as its script, follows it into the list.
+    AppDelegate& runWith(FakeChildScript backend, FakeChildScript proxy) {
+        installed_.installProxy();
+        installed_.fake.launcher.nextScript = backend;
+        AppDelegate& shell = installed_.launch({{.ready = false}, {.ready = true}});
+        queue().advance(0.01);
+        installed_.fake.launcher.nextScript = proxy;
+        queue().advance(0.01);
+        EXPECT_EQ(shell.services().size(), 2u);
+        return shell;
+    }
+    testing::FakeQueue& queue() { return installed_.fake.queue; }
+    FakeChild& child(std::size_t i) { return *installed_.fake.launcher.prepared.at(i); }
+
+    InstalledShell installed_;
+};
+
+TEST_F(Shutdown, WithNothingListedItReturnsAtOnceAndStillStopsTheTunnelTimer) {
+    AppDelegate& shell = installed_.shell();
+    installed_.installProxy();
+    shell.startTunnel();
+    shell.stopServices();  // the proxy is listed: stopped like any child
+    ASSERT_FALSE(shell.hasTunnelTimer());
+    EXPECT_EQ(queue().liveTimers(), 0);
+
+    const double sleptBefore = queue().slept();
+    shell.stopServices();  // a second call finds nothing to do
+    EXPECT_EQ(queue().slept(), sleptBefore);
+    EXPECT_EQ(child(0).signals, Signals{SIGTERM});
+}
+
+TEST_F(Shutdown, ACooperativeChildEndsTheWaitAtTheNextCheckWithoutSigkill) {
+    AppDelegate& shell = runWith({.sigtermDelay = 0.45}, {});
+    shell.stopServices();
+    EXPECT_EQ(child(0).signals, Signals{SIGTERM});
+    EXPECT_EQ(child(1).signals, Signals{SIGTERM});
+    EXPECT_NEAR(queue().slept(), 0.5, 1e-9);
+    EXPECT_TRUE(shell.services().empty());
+    EXPECT_FALSE(shell.hasTunnelTimer());
+}
+
+TEST_F(Shutdown, ChildrenThatEndAtOnceCostNoWaiting) {
+    AppDelegate& shell = runWith({}, {});
+    shell.stopServices();
+    EXPECT_EQ(queue().slept(), 0);
+    EXPECT_EQ(child(0).signals, Signals{SIGTERM});
+}
+
+TEST_F(Shutdown, ChildrenShareOneGraceAndOnlyTheStubbornOneIsKilledAfterIt) {
+    AppDelegate& shell = runWith({.ignoresSigterm = true}, {.sigtermDelay = 1.0});
+    const double start = queue().now();
+    shell.stopServices();
+    EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
+    EXPECT_EQ(child(1).signals, Signals{SIGTERM});
+    // One grace for both: killed after 3 s, not 3 + 1, and never later than one poll past it.
+    EXPECT_GE(queue().now() - start, 3.0);
+    EXPECT_LE(queue().now() - start, 3.1 + 1e-9);
+    EXPECT_FALSE(child(0).isRunning());
+    EXPECT_TRUE(shell.services().empty());
+}
+
+TEST_F(Shutdown, BothChildrenHearSigtermBeforeAnyWaiting) {
+    AppDelegate& shell = runWith({.ignoresSigterm = true}, {.ignoresSigterm = true});
+    shell.stopServices();
+    EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
+    EXPECT_EQ(child(1).signals, (Signals{SIGTERM, SIGKILL}));
+    EXPECT_NEAR(queue().slept(), 3.0, 0.1 + 1e-9);
+}
+
+TEST_F(Shutdown, ChildrenThatEndedOrNeverStartedGetNoSignal) {
+    AppDelegate& shell = runWith({.endsAfter = 0.015}, {.launchFails = true});
+    queue().advance(0.1);  // the backend has ended by now
+    shell.stopServices();
+    EXPECT_TRUE(child(0).signals.empty());
+    EXPECT_TRUE(child(1).signals.empty());
+    EXPECT_EQ(queue().slept(), 0);
+}
+
+TEST_F(Shutdown, SigtermToTheShellStopsEveryChildWritesTheSettingsAndExitsWithZero) {
+    AppDelegate& shell = runWith({.ignoresSigterm = true}, {});
+    installed_.fake.application.calls.clear();
+    queue().sendSigterm();
+    queue().drain();
+    EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
+    EXPECT_EQ(child(1).signals, Signals{SIGTERM});
+    EXPECT_TRUE(shell.services().empty());
+    EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
+    // Straight to the exit: no quit question, no will-terminate.
+    EXPECT_EQ(installed_.fake.application.calls, std::vector<std::string>{"exit 0"});
+}
+
+TEST_F(Shutdown, SigtermBeforeAnyChildExitsAtOnce) {
+    installed_.launch();  // the probe is still out
+    queue().sendSigterm();
+    queue().drain();
+    EXPECT_EQ(installed_.fake.application.calls, std::vector<std::string>{"exit 0"});
+    EXPECT_EQ(queue().slept(), 0);
+    EXPECT_TRUE(installed_.fake.launcher.prepared.empty());
+}
+
+TEST_F(Shutdown, AConfirmedQuitStopsTheChildrenBeforeTheProcessEnds) {
+    AppDelegate& shell = runWith({.sigtermDelay = 0.2}, {});
+    shell.applicationWillTerminate();
+    EXPECT_EQ(child(0).signals, Signals{SIGTERM});
+    EXPECT_TRUE(shell.services().empty());
+    EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
+}
+
+}  // namespace
+}  // namespace halvik
