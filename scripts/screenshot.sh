@@ -1,8 +1,9 @@
 #!/bin/sh
 # Makes a screenshot of the shell as it starts, in an X session of its own (Xvfb 1600x1000, openbox), once
 # it shows the starting page: the status text in the middle of the light grey page and the window buttons
-# in the top strip. Fails if that does not appear within 30 seconds. With --crm: once it shows the demo
-# backend's home page instead (on a free port unless CRM_PORT is set; within 60 seconds).
+# in the top strip (its backend, the test fixture, listens only after 10 minutes). Fails if that does not
+# appear within 30 seconds. With --crm: once it shows the demo backend's home page instead (within 60
+# seconds). On a free port unless CRM_PORT is set.
 #   scripts/screenshot.sh [--crm] OUT.png [PROGRAM]    (PROGRAM: build-run/bin/halvik-crm, as scripts/run.sh builds it, by default)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,9 +42,18 @@ starting_page_shown() {
 page="starting page"
 shown() { starting_page_shown; }
 limit=30
-if [ -n "$crm" ]; then
-    CRM_PORT=${CRM_PORT:-$(free_port)}
-    export CRM_PORT
+CRM_PORT=${CRM_PORT:-$(free_port)}
+export CRM_PORT
+if [ -z "$crm" ]; then
+    # The starting page lasts only until the backend answers: a copy of the program whose backend
+    # listens late keeps it on screen.
+    mkdir -p "$work/bin" "$work/share/halvik-crm"
+    cp "$program" "$work/bin/halvik-crm"
+    cp "$root/tests/fixtures/backend.sh" "$work/share/halvik-crm/launcher.sh"
+    program=$work/bin/halvik-crm
+    HALVIK_BACKEND_MODE="slow 600"
+    export HALVIK_BACKEND_MODE
+else
     page="demo CRM's home page"
     shown() { demo_page_shown "$work/shot.png"; }
     limit=60
