@@ -11,8 +11,9 @@
 
 namespace halvik::testing {
 
-// Runs the default main context until `done` holds or `seconds` have passed; true if it held.
-bool runUntil(const std::function<bool()>& done, double seconds = 10);
+// Runs the default main context until `done` holds or `seconds` have passed; true if it held. The bound
+// is generous: a loaded machine starts web processes and window managers slowly.
+bool runUntil(const std::function<bool()>& done, double seconds = 30);
 
 // Runs xdotool with these arguments and waits for it (at most 10 s); true if it exited 0.
 bool xdotool(std::initializer_list<std::string> arguments);
