@@ -24,7 +24,6 @@ wrappers=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     wrappers=(xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" dbus-run-session --)
     echo "run: no display set; running the shell under Xvfb (1600x1000), where nothing shows on screen."
-    echo "run: to see its window: scripts/screenshot.sh shot.png $program"
 elif [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
     # Without a bus GLib would start one that outlives the program.
     wrappers=(dbus-run-session --)
@@ -36,10 +35,23 @@ echo "run: data in $data_dir; X server and session bus output in $session_log. S
 # goes to the file; the program gets the terminal back through descriptors 3 and 4.
 pid_file=$(mktemp)
 exec 3>&1 4>&2
-setsid "${wrappers[@]}" /bin/bash -c 'echo $$ >"$1" && shift && exec "$@" 1>&3 2>&4 3>&- 4>&-' \
+setsid "${wrappers[@]}" /bin/bash -c \
+    'echo "$$ ${DISPLAY:-} ${XAUTHORITY:-}" >"$1" && shift && exec "$@" 1>&3 2>&4 3>&- 4>&-' \
     run "$pid_file" "$program" >"$session_log" 2>&1 &
 runner=$!
 exec 3>&- 4>&-
+# Under Xvfb: how to look at the window (the pid file names Xvfb's display once the program starts).
+if [ ${#wrappers[@]} -gt 2 ]; then
+    for _ in $(seq 100); do
+        [ -s "$pid_file" ] && break
+        sleep 0.1
+    done
+    read -r _ display xauthority <"$pid_file" || true
+    if [ -n "${display:-}" ]; then
+        echo "run: to see the window: XAUTHORITY=$xauthority import -display $display -window root shot.png"
+    fi
+    echo "run: or a fresh start of it on its own: scripts/screenshot.sh shot.png $program"
+fi
 
 # app.log as it grows; tail ends by itself once the runner has ended and the last lines are out.
 tail -n 0 -F --pid="$runner" "$data_dir/app.log" 2>/dev/null &
@@ -47,7 +59,7 @@ follower=$!
 
 stop() {
     if [ -s "$pid_file" ]; then
-        kill -TERM "$(cat "$pid_file")" 2>/dev/null || true
+        read -r pid _ <"$pid_file" && kill -TERM "$pid" 2>/dev/null || true
     fi
 }
 trap stop INT TERM
