@@ -63,7 +63,12 @@ page_shown() {
 }
 share=none
 mkdir "$work/shots"
-wait_for 30 page_shown || fail "no window with the page on the Wayland output (white share $share)"
+# A deadline by the clock: under load one screenshot takes long, and wait_for counts tries.
+deadline=$(($(date +%s) + 30))
+until page_shown; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "no window with the page on the Wayland output (white share $share)"
+    sleep 0.2
+done
 shown=$(seconds_since "$started")
 grep -i 'cannot open display\|Failed to open display' "$work/shell.log" && fail "the program reports a display error"
 
