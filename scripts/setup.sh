@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     python3 bash
     xvfb xauth dbus dbus-x11 openbox xdotool wmctrl imagemagick x11-utils dpkg-dev file
+    desktop-file-utils appstream weston
     fonts-dejavu-core fonts-dejavu-extra
 )
 

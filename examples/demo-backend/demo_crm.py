@@ -75,6 +75,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
+    def log_request(self, code="-", size="-"):
+        # The user agent shows in app.log which program asked (the shell says HalvikCRMApp).
+        headers = getattr(self, "headers", None)
+        agent = headers.get("User-Agent", "-") if headers else "-"
+        self.log_message('"%s" %s %s "%s"', self.requestline, code, size, agent)
+
     def log_message(self, fmt, *args):
         sys.stderr.write("demo backend: %s\n" % (fmt % args))
 
