@@ -22,6 +22,11 @@ void AppDelegate::buildWindow() {
     if (const auto saved = settings.text(kFrameKey)) {
         if (const auto frame = parseFrameText(*saved)) {
             window_->setFrame(*frame);
+            // Saved on a monitor that has gone since: back on screen, where the window starts.
+            const auto areas = window_->allVisibleScreenFrames();
+            if (!areas.empty() && !meetsAnyArea(*frame, areas)) {
+                window_->center();
+            }
         }
     }
     // The reset comes before the window is shown: a shown window resizes later, when its window manager
