@@ -82,6 +82,30 @@ class WindowEvents {
     }
 };
 
+// Editing commands for the focused content of the page.
+enum class EditCommand { Undo, Redo, Cut, Copy, Paste, SelectAll };
+
+// One item of a menu: a title, the keys that choose it, and what it does. An item without a title is a
+// separator. Keys are written as GTK accelerators ("<Control>r", "<Control><Shift>h", "F11", "<Alt>Left");
+// the first is the one the menu shows.
+struct MenuItem {
+    std::string title;
+    std::vector<std::string> keys;
+    std::function<void()> activate;
+};
+
+struct Menu {
+    std::string title;
+    std::vector<MenuItem> items;
+};
+
+// A question with buttons, the first of them the default (Return).
+struct Alert {
+    std::string message;
+    std::string details;
+    std::vector<std::string> buttons;
+};
+
 struct WebViewSettings {
     std::string applicationName;  // added to the user agent of every request
     bool drawsBackground = true;  // false: where a page paints nothing, the window shows through
@@ -101,6 +125,7 @@ class WebView {
     virtual void goBack() = 0;
     virtual void goForward() = 0;
     virtual void reload() = 0;
+    virtual void edit(EditCommand command) = 0;
 };
 
 struct WindowSettings {
@@ -131,6 +156,16 @@ class Window {
     virtual std::vector<Rect> allVisibleScreenFrames() = 0;
     // Shows the window in front and gives it the keyboard focus.
     virtual void show() = 0;
+    // Takes the window off the screen; show() brings it back. The program goes on running.
+    virtual void hide() = 0;
+    virtual void minimize() = 0;
+    // Puts `menus` into the window's top strip, after the window buttons, and makes their keys work while
+    // the window has the focus. Keys the menus do not name go to the page.
+    virtual void setMenuBar(std::vector<Menu> menus) = 0;
+    // Asks `alert` in a dialog modal to this window and waits for the answer (other events, SIGTERM among
+    // them, are handled meanwhile): the index of the chosen button, or -1 when the dialog was closed
+    // (Escape, its close button).
+    virtual int runAlert(const Alert& alert) = 0;
     virtual void setTitle(const std::string& title) = 0;
     // Enters full-screen mode from a window, leaves it from full-screen mode.
     virtual void toggleFullScreen() = 0;

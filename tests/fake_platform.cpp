@@ -215,6 +215,11 @@ void FakeWebView::reload() {
     desktop_.effects.push_back("reload");
 }
 
+void FakeWebView::edit(platform::EditCommand command) {
+    static const char* const names[] = {"undo", "redo", "cut", "copy", "paste", "selectAll"};
+    desktop_.effects.push_back(std::string("edit ") + names[static_cast<int>(command)]);
+}
+
 FakeWindow::FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings,
                        std::unique_ptr<FakeWebView> content, platform::WindowEvents& events)
     : settings(std::move(settings)),
@@ -283,6 +288,34 @@ void FakeWindow::chooseSaveLocation(const std::string& suggestedName, const std:
     saveDialogFolder = folder;
     saveDialog = std::move(done);
     desktop_.effects.push_back("chooseSaveLocation " + suggestedName);
+}
+
+void FakeWindow::hide() {
+    shown = false;
+    desktop_.effects.push_back("hide");
+}
+
+void FakeWindow::minimize() {
+    desktop_.effects.push_back("minimize");
+}
+
+void FakeWindow::setMenuBar(std::vector<platform::Menu> menus) {
+    menuBar = std::move(menus);
+    desktop_.effects.push_back("menuBar");
+}
+
+int FakeWindow::runAlert(const platform::Alert& alert) {
+    alerts.push_back(alert);
+    desktop_.effects.push_back("alert " + alert.message);
+    if (whileAlertIsOpen) {
+        whileAlertIsOpen();
+    }
+    if (alertAnswers.empty()) {
+        return -1;
+    }
+    const int answer = alertAnswers.front();
+    alertAnswers.pop_front();
+    return answer;
 }
 
 void FakeWindow::show() {

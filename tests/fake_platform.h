@@ -162,6 +162,7 @@ class FakeWebView final : public platform::WebView {
     void goBack() override;
     void goForward() override;
     void reload() override;
+    void edit(platform::EditCommand command) override;
 
     const platform::WebViewSettings settings;
     std::vector<std::string> htmlLoads;
@@ -187,6 +188,10 @@ class FakeWindow final : public platform::Window {
     std::optional<platform::Rect> screenFrame() override;
     std::vector<platform::Rect> allVisibleScreenFrames() override;
     void show() override;
+    void hide() override;
+    void minimize() override;
+    void setMenuBar(std::vector<platform::Menu> menus) override;
+    int runAlert(const platform::Alert& alert) override;
     void setTitle(const std::string& title) override;
     void toggleFullScreen() override;
     bool isFullScreen() override { return fullScreen; }
@@ -202,6 +207,12 @@ class FakeWindow final : public platform::Window {
     bool shown = false;
     bool fullScreen = false;
     std::string title;
+    std::vector<platform::Menu> menuBar;
+    // Alerts asked, and the answers to give them in turn (when none is left: -1, the dialog closed).
+    // `whileAlertIsOpen` runs inside the dialog, as events do in its nested loop.
+    std::vector<platform::Alert> alerts;
+    std::deque<int> alertAnswers;
+    std::function<void()> whileAlertIsOpen;
     // The dialog open now, answered by the test through these; null when none is open.
     std::function<void(platform::ChosenFiles)> fileChooser;
     bool fileChooserMultiple = false;
