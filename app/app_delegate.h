@@ -16,6 +16,7 @@
 
 #include "app/config.h"
 #include "app/installation.h"
+#include "app/menu.h"
 #include "platform/platform.h"
 #include "platform/task_scope.h"
 #include "platform/unique_fd.h"
@@ -67,8 +68,12 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     bool english() const;
     std::string L(const std::string& ru, const std::string& en) const;
 
-    // Window and status page (ui/).
-    void buildWindow();
+    // Main menu (app/menu.cpp).
+    std::vector<platform::Menu> buildMenuBar();
+    void perform(Command command);
+
+    // Window and status page (ui/). The menus go into the window before it is shown.
+    void buildWindow(std::vector<platform::Menu> menus = {});
     void showMessage(const std::string& text);
     void showNotResponding();
 

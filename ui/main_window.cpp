@@ -11,11 +11,14 @@ constexpr const char* kFullScreenKey = "fullScreen";
 
 }  // namespace
 
-void AppDelegate::buildWindow() {
+void AppDelegate::buildWindow(std::vector<platform::Menu> menus) {
     window_ = platform_.desktop.createWindow(
         {.title = "Halvik CRM", .contentWidth = kContentWidth, .contentHeight = kContentHeight},
         {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true}, *this);
     webView_ = &window_->webView();
+    if (!menus.empty()) {
+        window_->setMenuBar(std::move(menus));
+    }
     window_->center();
 
     platform::Settings& settings = platform_.desktop.settings();

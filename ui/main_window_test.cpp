@@ -32,8 +32,9 @@ TEST_F(BuildWindowTest, FirstStartShowsACentredWindowThenTheStartingPage) {
     fake_.queue.drain();
 
     // Without an installation the damaged page follows the starting one.
-    EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center",
-                                          "show", "loadHtml", "loadHtml"}));
+    // The menu bar is in place before the window shows.
+    EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "menuBar",
+                                          "center", "show", "loadHtml", "loadHtml"}));
     const auto& web = desktop().webView->settings;
     EXPECT_FALSE(web.drawsBackground);
     EXPECT_TRUE(web.backForwardGestures);
