@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_web_view.h"
 
+#include "platform/gtk/editing.h"
+
 namespace halvik::platform {
 
 GtkWebView::GtkWebView(const WebViewSettings& settings, unsigned loadLimitSeconds)
@@ -34,6 +36,10 @@ void GtkWebView::loadUri(const std::string& uri) {
     loadLimit_.reset(g_timeout_add_seconds(loadLimitSeconds_, &GtkWebView::loadTimedOut, this));
     limitedLoadStarted_ = false;
     webkit_web_view_load_uri(view_.get(), uri.c_str());
+}
+
+void GtkWebView::edit(EditCommand command) {
+    executeEditing(view_.get(), command);
 }
 
 void GtkWebView::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -24,6 +24,7 @@ class GtkWebView final : public WebView {
 
     void loadHtml(const std::string& html) override;
     void loadUri(const std::string& uri) override;
+    void edit(EditCommand command) override;
 
     WebKitWebView* view() const { return view_.get(); }
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
