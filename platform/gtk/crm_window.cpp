@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/gtk/alert_dialog.h"
+
 namespace halvik::platform {
 
 CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings,
@@ -48,6 +50,7 @@ CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings
 
 CRMWindow::~CRMWindow() {
     connections_.clear();
+    menuBar_.reset();
     strip_.reset();
     gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
@@ -102,6 +105,24 @@ std::optional<Rect> CRMWindow::visibleScreenFrame() {
 void CRMWindow::show() {
     gtk_widget_show(GTK_WIDGET(window_.get()));
     gtk_window_present(window_.get());
+}
+
+void CRMWindow::hide() {
+    gtk_widget_hide(GTK_WIDGET(window_.get()));
+}
+
+void CRMWindow::minimize() {
+    gtk_window_iconify(window_.get());
+}
+
+void CRMWindow::setMenuBar(std::vector<Menu> menus) {
+    menuBar_.reset();  // its keys leave the window before the new ones come
+    menuBar_ = std::make_unique<MenuBar>(window_.get(), std::move(menus));
+    gtk_box_pack_start(GTK_BOX(strip_->menuSlot()), menuBar_->widget(), FALSE, FALSE, 0);
+}
+
+int CRMWindow::runAlert(const Alert& alert) {
+    return runAlertDialog(window_.get(), alert);
 }
 
 void CRMWindow::toggleFullScreen() {

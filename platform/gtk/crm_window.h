@@ -19,6 +19,7 @@
 #include "platform/gtk/drag_strip.h"
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/menu_bar.h"
 
 namespace halvik::platform {
 
@@ -38,6 +39,10 @@ class CRMWindow final : public Window {
     void center() override;
     std::optional<Rect> visibleScreenFrame() override;
     void show() override;
+    void hide() override;
+    void minimize() override;
+    void setMenuBar(std::vector<Menu> menus) override;
+    int runAlert(const Alert& alert) override;
     void toggleFullScreen() override;
 
     GtkWindow* gtkWindow() const { return window_.get(); }
@@ -58,6 +63,7 @@ class CRMWindow final : public Window {
     std::unique_ptr<GtkWebView> content_;
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DragStrip> strip_;
+    std::unique_ptr<MenuBar> menuBar_;  // in the strip's menu slot
     std::vector<SignalConnection> connections_;
     std::optional<Rect> reported_;
     bool onScreen_ = false;  // mapped by the X server, so placed by the window manager
