@@ -36,6 +36,9 @@ MenuBar::MenuBar(GtkWindow* window, std::vector<Menu> menus)
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), items);
         gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);
     }
+    // F10 would open the bar instead of reaching the page, like every key the menus do not name. The
+    // setting is the screen's: every window there loses it, and the shell has just this one.
+    g_object_set(gtk_widget_get_settings(GTK_WIDGET(window_)), "gtk-menu-bar-accel", nullptr, nullptr);
     gtk_window_add_accel_group(window_, accelerators_.get());
     gtk_widget_show_all(bar);
 }

@@ -201,8 +201,9 @@ TEST_F(MenuBarTest, EveryKeyOfAnItemRunsItOnceAndOtherKeysReachThePage) {
     }
     // Keys the menus do not name reach the page, and arrive after everything sent before them.
     ASSERT_TRUE(key("ctrl+f"));
+    ASSERT_TRUE(key("F10"));  // GTK's own key for the menu bar
     ASSERT_TRUE(key("ctrl+g"));
-    EXPECT_TRUE(runUntil([&] { return title() == "keys ctrl+f,ctrl+g"; })) << title();
+    EXPECT_TRUE(runUntil([&] { return title() == "keys ctrl+f,f10,ctrl+g"; })) << title();
     std::erase_if(runs_, [](const auto& run) { return run.second == 0; });
     EXPECT_EQ(runs_, expected);  // Ctrl+Shift+H is not Ctrl+H, nothing ran twice
 }
