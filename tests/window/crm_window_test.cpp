@@ -264,7 +264,8 @@ TEST_F(CRMWindowTest, RequestsNameTheApplicationInTheUserAgent) {
 
 TEST(WebViewLoad, StopsALoadThatHasNoAnswerWithinItsLimit) {
     LoopbackServer server;
-    platform::GtkWebView web({.applicationName = "HalvikCRMApp"}, 1);
+    RecordingEvents events;
+    platform::GtkWebView web({.applicationName = "HalvikCRMApp"}, events, 1);
     struct Failure {
         bool seen = false;
         bool cancelled = false;
