@@ -141,7 +141,8 @@ class FileAnswer {
 GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, unsigned loadLimitSeconds)
     : loadLimitSeconds_(loadLimitSeconds),
       events_(events),
-      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()))) {
+      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()))),
+      pending_(g_cancellable_new()) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
         webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),
@@ -166,6 +167,7 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
 }
 
 GtkWebView::~GtkWebView() {
+    g_cancellable_cancel(pending_.get());
     connections_.clear();
     sweep_.remove();
     loadLimit_.remove();
@@ -312,18 +314,36 @@ void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
     auto* webView = static_cast<GtkWebView*>(self);
     if (event == WEBKIT_LOAD_STARTED) {
         webView->limitedLoadStarted_ = true;
+        webView->loadFailed_ = false;
+        webView->stoppedByLimit_ = false;  // what the limit stopped, if anything, has ended
     } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
         webView->limitedLoadAnswered();
     }
-    if (event == WEBKIT_LOAD_FINISHED) {
-        const char* title = webkit_web_view_get_title(view);
-        runGuarded("page finished", [&] { webView->events_.pageFinished(title != nullptr ? title : ""); });
+    if (event == WEBKIT_LOAD_FINISHED && !std::exchange(webView->loadFailed_, false)) {
+        // The view's title property can lag behind the load; the page's own title cannot.
+        webkit_web_view_evaluate_javascript(view, "document.title", -1, nullptr, nullptr,
+                                            webView->pending_.get(), &GtkWebView::titleRead, webView);
     }
+}
+
+void GtkWebView::titleRead(GObject* view, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    const GObjectPtr<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    const GErrorPtr failure(error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return;  // the view has gone
+    }
+    const GCharPtr title(value && jsc_value_is_string(value.get()) ? jsc_value_to_string(value.get())
+                                                                   : nullptr);
+    runGuarded("page finished",
+               [&] { static_cast<GtkWebView*>(self)->events_.pageFinished(title ? title.get() : ""); });
 }
 
 gboolean GtkWebView::loadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error, gpointer self) {
     auto* webView = static_cast<GtkWebView*>(self);
     webView->limitedLoadAnswered();
+    webView->loadFailed_ = true;
     if (event != WEBKIT_LOAD_STARTED) {
         return FALSE;  // content had arrived: the page stays as far as it got
     }
@@ -426,10 +446,8 @@ void GtkWebView::limitedLoadAnswered() {
 gboolean GtkWebView::loadTimedOut(gpointer self) {
     auto* webView = static_cast<GtkWebView*>(self);
     webView->loadLimit_.forget();
-    if (webkit_web_view_is_loading(webView->view_.get())) {
-        webView->stoppedByLimit_ = true;
-        webkit_web_view_stop_loading(webView->view_.get());
-    }
+    webView->stoppedByLimit_ = true;
+    webkit_web_view_stop_loading(webView->view_.get());
     return G_SOURCE_REMOVE;
 }
 

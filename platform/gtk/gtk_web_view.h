@@ -61,6 +61,7 @@ class GtkWebView final : public WebView {
     static gboolean downloadDestination(WebKitDownload* download, gchar* suggested, gpointer self);
     static void downloadFailed(WebKitDownload* download, GError* error, gpointer self);
     static void downloadFinished(WebKitDownload* download, gpointer self);
+    static void titleRead(GObject* view, GAsyncResult* result, gpointer self);
     static gboolean loadTimedOut(gpointer self);
     static gboolean sweep(gpointer self);
 
@@ -74,6 +75,7 @@ class GtkWebView final : public WebView {
     const unsigned loadLimitSeconds_;
     WindowEvents& events_;
     GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<GCancellable> pending_;  // cancels script results still on their way when the view goes
     std::vector<SignalConnection> connections_;
     // Pop-ups and downloads that have ended are dropped on idle, never inside their own signal.
     std::vector<std::unique_ptr<Popup>> popups_;
@@ -82,6 +84,7 @@ class GtkWebView final : public WebView {
     SourceHandle loadLimit_;           // stops a load that has had no answer within its time limit
     bool limitedLoadStarted_ = false;  // the load loadLimit_ watches has reported WEBKIT_LOAD_STARTED
     bool stoppedByLimit_ = false;      // the next cancellation is the limit's, not a newer load's
+    bool loadFailed_ = false;          // the current load failed: its FINISHED is no finished page
 };
 
 }  // namespace halvik::platform
