@@ -16,6 +16,7 @@
 
 #include "app/config.h"
 #include "app/installation.h"
+#include "app/menu.h"
 #include "platform/platform.h"
 #include "platform/task_scope.h"
 #include "platform/unique_fd.h"
@@ -67,9 +68,22 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     bool english() const;
     std::string L(const std::string& ru, const std::string& en) const;
 
-    // Window and status page (ui/).
-    void buildWindow();
+    // Main menu (app/menu.cpp).
+    std::vector<platform::Menu> buildMenuBar();
+    void perform(Command command);
+
+    // Window and status page (ui/). The menus go into the window before it is shown.
+    void buildWindow(std::vector<platform::Menu> menus = {});
     void showMessage(const std::string& text);
+    void showNotResponding();
+
+    // Commands (ui/navigation.cpp, ui/full_screen.cpp).
+    void goBack();
+    void goForward();
+    void goHome();
+    void reload();
+    void showWindow();
+    void toggleFullScreen();
 
     // Read access for tests and the entry point.
     const Config& config() const { return config_; }
@@ -93,6 +107,21 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
   private:
     // Window events (ui/).
     void windowFrameChanged(const platform::Rect& frame) override;
+    void windowDidEnterFullScreen() override;
+    void windowDidExitFullScreen() override;
+    void screensChanged() override;
+    void reachTheCamera();
+
+    // Web view events (ui/navigation.cpp).
+    bool decideNavigation(const std::optional<std::string>& url) override;
+    void popupRequested(const std::string& url) override;
+    void provisionalLoadFailed(platform::LoadFailure kind) override;
+    void contentProcessEnded() override;
+    void pageFinished(const std::string& title) override;
+    void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override;
+    void downloadStarted(std::shared_ptr<platform::Download> download) override;
+    void downloadFinished(const std::string& path) override;
+    void downloadFailed(const std::string& path, const std::string& reason) override;
 
     const Config config_;
     const Installation installation_;

@@ -6,7 +6,8 @@
 namespace halvik {
 
 void AppDelegate::applicationDidFinishLaunching() {
-    buildWindow();
+    // Titled in the language of this moment; a later change shows at the next start.
+    buildWindow(buildMenuBar());
     // Before any child can exist.
     stopServicesOnSigterm();
     showMessage(L("Запуск CRM…", "Starting the CRM…"));

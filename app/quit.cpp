@@ -4,9 +4,21 @@
 namespace halvik {
 
 bool AppDelegate::applicationShouldTerminate() {
-    // Stopping a running backend may interrupt its work: that takes the user's word, which the quit
-    // confirmation asks for. Until it exists, only a shell with nothing running quits on request.
-    return !anyRunning(services_);
+    if (!anyRunning(services_) || !window_) {
+        return true;
+    }
+    // Stopping the backend may break off work it is doing: ask first, in the language of this moment.
+    const int choice = window_->runAlert({
+        L("Закрыть Halvik CRM?", "Quit Halvik CRM?"),
+        L("Если сейчас создаются профили в браузере, создание прервётся. Уже открытые профили продолжат "
+          "работать: им "
+          "нужен только сам браузер.",
+          "If browser profiles are being created right now, the creation will stop. Profiles that are "
+          "already open "
+          "keep working: they only need the browser itself."),
+        {L("Закрыть CRM", "Quit CRM"), L("Отмена", "Cancel")},
+    });
+    return choice == 0;
 }
 
 void AppDelegate::applicationWillTerminate() {

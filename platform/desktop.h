@@ -20,13 +20,90 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// Events the window reports to the controller, on the main loop, after the change has happened. Every
-// method has an empty default so that a listener overrides only what it needs.
+// Why a load ended before any content of it arrived.
+enum class LoadFailure {
+    Network,          // no answer: refused, unreachable, timed out, or broken off
+    Replaced,         // a newer load took its place before it had an answer
+    StoppedByPolicy,  // a navigation decision cancelled it, or its response became a download
+};
+
+// A download the web view has started and holds until it is given a destination or cancelled.
+class Download {
+  public:
+    virtual ~Download() = default;
+    // The server's name for the file (from Content-Disposition or the address), never empty.
+    virtual std::string suggestedFileName() = 0;
+    // Exactly one of these, once: write to `path` (an absolute file path), or drop the download.
+    virtual void saveTo(const std::string& path) = 0;
+    virtual void cancel() = 0;
+};
+
+// Files chosen for a page's upload field: the paths in the chooser's order, or none when cancelled.
+using ChosenFiles = std::optional<std::vector<std::string>>;
+
+// Events the window and its web view report to the controller, on the main loop. Every method has a
+// default so that a listener overrides only what it needs.
 class WindowEvents {
   public:
     virtual ~WindowEvents() = default;
     // The window was moved or resized; `frame` is what Window::frame() now returns.
     virtual void windowFrameChanged(const Rect& frame) { (void)frame; }
+    virtual void windowDidEnterFullScreen() {}
+    virtual void windowDidExitFullScreen() {}
+    // A monitor was added, removed or changed size.
+    virtual void screensChanged() {}
+
+    // A navigation or new-window action wants to go to `url` (none: the action has no address). True lets
+    // it load in the view; false cancels it there. Answered at once.
+    virtual bool decideNavigation(const std::optional<std::string>& url) {
+        (void)url;
+        return true;
+    }
+    // A page asked for a new window. `url` is the address it is to show, also when a script gives an
+    // empty pop-up its address later; no second view is ever shown.
+    virtual void popupRequested(const std::string& url) { (void)url; }
+    // A load failed before any content of it arrived.
+    virtual void provisionalLoadFailed(LoadFailure kind) { (void)kind; }
+    // The process that renders the pages ended unexpectedly; the view shows nothing until the next load.
+    virtual void contentProcessEnded() {}
+    // A page finished loading; `title` is its title, possibly empty.
+    virtual void pageFinished(const std::string& title) { (void)title; }
+    // A page's upload field asks for files; `answer` must be called once, maybe later.
+    virtual void fileChooserRequested(bool multiple, std::function<void(ChosenFiles)> answer) {
+        (void)multiple;
+        answer(std::nullopt);
+    }
+    // A response the view will not show became a download; it waits for saveTo() or cancel().
+    virtual void downloadStarted(std::shared_ptr<Download> download) { download->cancel(); }
+    virtual void downloadFinished(const std::string& path) { (void)path; }
+    virtual void downloadFailed(const std::string& path, const std::string& reason) {
+        (void)path;
+        (void)reason;
+    }
+};
+
+// Editing commands for the focused content of the page.
+enum class EditCommand { Undo, Redo, Cut, Copy, Paste, SelectAll };
+
+// One item of a menu: a title, the keys that choose it, and what it does. An item without a title is a
+// separator. Keys are written as GTK accelerators ("<Control>r", "<Control><Shift>h", "F11", "<Alt>Left");
+// the first is the one the menu shows.
+struct MenuItem {
+    std::string title;
+    std::vector<std::string> keys;
+    std::function<void()> activate;
+};
+
+struct Menu {
+    std::string title;
+    std::vector<MenuItem> items;
+};
+
+// A question with buttons, the first of them the default (Return).
+struct Alert {
+    std::string message;
+    std::string details;
+    std::vector<std::string> buttons;
 };
 
 struct WebViewSettings {
@@ -42,6 +119,13 @@ class WebView {
     virtual void loadHtml(const std::string& html) = 0;
     // Loads `uri` with the protocol's cache policy and a 60-second limit.
     virtual void loadUri(const std::string& uri) = 0;
+    // The address of what the view shows or is loading; none before the first load.
+    virtual std::optional<std::string> currentUri() = 0;
+    // The view's own history and reload; nothing happens where there is nothing to go to.
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual void reload() = 0;
+    virtual void edit(EditCommand command) = 0;
 };
 
 struct WindowSettings {
@@ -66,10 +150,32 @@ class Window {
     // The work area (the monitor less panels and docks) of the monitor the window is on; none when the
     // desktop has no monitor.
     virtual std::optional<Rect> visibleScreenFrame() = 0;
+    // The whole geometry of the monitor the window is on; none when the desktop has no monitor.
+    virtual std::optional<Rect> screenFrame() = 0;
+    // The work areas of every monitor.
+    virtual std::vector<Rect> allVisibleScreenFrames() = 0;
     // Shows the window in front and gives it the keyboard focus.
     virtual void show() = 0;
+    // Takes the window off the screen; show() brings it back. The program goes on running.
+    virtual void hide() = 0;
+    virtual void minimize() = 0;
+    // Puts `menus` into the window's top strip, after the window buttons, and makes their keys work while
+    // the window has the focus. Keys the menus do not name go to the page.
+    virtual void setMenuBar(std::vector<Menu> menus) = 0;
+    // Asks `alert` in a dialog modal to this window and waits for the answer (other events, SIGTERM among
+    // them, are handled meanwhile): the index of the chosen button, or -1 when the dialog was closed
+    // (Escape, its close button).
+    virtual int runAlert(const Alert& alert) = 0;
+    virtual void setTitle(const std::string& title) = 0;
     // Enters full-screen mode from a window, leaves it from full-screen mode.
     virtual void toggleFullScreen() = 0;
+    virtual bool isFullScreen() = 0;
+    // The desktop's file chooser, modal to this window: files only, several exactly when `multiple`.
+    virtual void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) = 0;
+    // The desktop's save dialog, modal to this window, opened in `folder` with `suggestedName`; asks before
+    // replacing a file. `done` gets the chosen path, or none when cancelled.
+    virtual void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                                    std::function<void(std::optional<std::string>)> done) = 0;
 };
 
 // Key-value settings that survive the process (booleans and short texts). A value that is missing or
@@ -91,6 +197,10 @@ class Desktop {
     virtual std::unique_ptr<Window> createWindow(const WindowSettings& settings,
                                                  const WebViewSettings& content, WindowEvents& events) = 0;
     virtual Settings& settings() = 0;
+    // Hands `url` to the desktop's default application for it; failures are not reported.
+    virtual void openExternally(const std::string& url) = 0;
+    // The user's download folder.
+    virtual std::string downloadsFolder() = 0;
 };
 
 }  // namespace halvik::platform

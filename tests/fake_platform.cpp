@@ -193,12 +193,31 @@ std::optional<std::string> FakeSettings::text(const std::string& key) {
 
 void FakeWebView::loadHtml(const std::string& html) {
     htmlLoads.push_back(html);
+    current = "about:blank";
     desktop_.effects.push_back("loadHtml");
 }
 
 void FakeWebView::loadUri(const std::string& uri) {
     uriLoads.push_back(uri);
+    current = uri;
     desktop_.effects.push_back("loadUri " + uri);
+}
+
+void FakeWebView::goBack() {
+    desktop_.effects.push_back("goBack");
+}
+
+void FakeWebView::goForward() {
+    desktop_.effects.push_back("goForward");
+}
+
+void FakeWebView::reload() {
+    desktop_.effects.push_back("reload");
+}
+
+void FakeWebView::edit(platform::EditCommand command) {
+    static const char* const names[] = {"undo", "redo", "cut", "copy", "paste", "selectAll"};
+    desktop_.effects.push_back(std::string("edit ") + names[static_cast<int>(command)]);
 }
 
 FakeWindow::FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings,
@@ -238,6 +257,65 @@ void FakeWindow::center() {
 
 std::optional<platform::Rect> FakeWindow::visibleScreenFrame() {
     return desktop_.screen;
+}
+
+std::optional<platform::Rect> FakeWindow::screenFrame() {
+    return desktop_.monitor;
+}
+
+std::vector<platform::Rect> FakeWindow::allVisibleScreenFrames() {
+    std::vector<platform::Rect> all = desktop_.otherScreens;
+    if (desktop_.screen) {
+        all.insert(all.begin(), *desktop_.screen);
+    }
+    return all;
+}
+
+void FakeWindow::setTitle(const std::string& text) {
+    title = text;
+    desktop_.effects.push_back("title " + text);
+}
+
+void FakeWindow::chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) {
+    fileChooserMultiple = multiple;
+    fileChooser = std::move(done);
+    desktop_.effects.push_back(multiple ? "chooseFiles multiple" : "chooseFiles");
+}
+
+void FakeWindow::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                                    std::function<void(std::optional<std::string>)> done) {
+    saveDialogName = suggestedName;
+    saveDialogFolder = folder;
+    saveDialog = std::move(done);
+    desktop_.effects.push_back("chooseSaveLocation " + suggestedName);
+}
+
+void FakeWindow::hide() {
+    shown = false;
+    desktop_.effects.push_back("hide");
+}
+
+void FakeWindow::minimize() {
+    desktop_.effects.push_back("minimize");
+}
+
+void FakeWindow::setMenuBar(std::vector<platform::Menu> menus) {
+    menuBar = std::move(menus);
+    desktop_.effects.push_back("menuBar");
+}
+
+int FakeWindow::runAlert(const platform::Alert& alert) {
+    alerts.push_back(alert);
+    desktop_.effects.push_back("alert " + alert.message);
+    if (whileAlertIsOpen) {
+        whileAlertIsOpen();
+    }
+    if (alertAnswers.empty()) {
+        return -1;
+    }
+    const int answer = alertAnswers.front();
+    alertAnswers.pop_front();
+    return answer;
 }
 
 void FakeWindow::show() {

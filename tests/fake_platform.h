@@ -158,10 +158,16 @@ class FakeWebView final : public platform::WebView {
         : settings(std::move(settings)), desktop_(desktop) {}
     void loadHtml(const std::string& html) override;
     void loadUri(const std::string& uri) override;
+    std::optional<std::string> currentUri() override { return current; }
+    void goBack() override;
+    void goForward() override;
+    void reload() override;
+    void edit(platform::EditCommand command) override;
 
     const platform::WebViewSettings settings;
     std::vector<std::string> htmlLoads;
     std::vector<std::string> uriLoads;
+    std::optional<std::string> current;  // about:blank after loadHtml, the address after loadUri
 
   private:
     FakeDesktop& desktop_;
@@ -179,8 +185,19 @@ class FakeWindow final : public platform::Window {
     void setContentSize(int width, int height) override;
     void center() override;
     std::optional<platform::Rect> visibleScreenFrame() override;
+    std::optional<platform::Rect> screenFrame() override;
+    std::vector<platform::Rect> allVisibleScreenFrames() override;
     void show() override;
+    void hide() override;
+    void minimize() override;
+    void setMenuBar(std::vector<platform::Menu> menus) override;
+    int runAlert(const platform::Alert& alert) override;
+    void setTitle(const std::string& title) override;
     void toggleFullScreen() override;
+    bool isFullScreen() override { return fullScreen; }
+    void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override;
+    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                            std::function<void(std::optional<std::string>)> done) override;
 
     // Moves or resizes the window as the user would, reporting the change.
     void userSetsFrame(const platform::Rect& frame);
@@ -189,6 +206,19 @@ class FakeWindow final : public platform::Window {
     platform::WindowEvents& events;
     bool shown = false;
     bool fullScreen = false;
+    std::string title;
+    std::vector<platform::Menu> menuBar;
+    // Alerts asked, and the answers to give them in turn (when none is left: -1, the dialog closed).
+    // `whileAlertIsOpen` runs inside the dialog, as events do in its nested loop.
+    std::vector<platform::Alert> alerts;
+    std::deque<int> alertAnswers;
+    std::function<void()> whileAlertIsOpen;
+    // The dialog open now, answered by the test through these; null when none is open.
+    std::function<void(platform::ChosenFiles)> fileChooser;
+    bool fileChooserMultiple = false;
+    std::function<void(std::optional<std::string>)> saveDialog;
+    std::string saveDialogName;
+    std::string saveDialogFolder;
 
   private:
     FakeDesktop& desktop_;
@@ -205,10 +235,16 @@ class FakeDesktop final : public platform::Desktop {
                                                    const platform::WebViewSettings& content,
                                                    platform::WindowEvents& events) override;
     platform::Settings& settings() override { return settingsStore; }
+    void openExternally(const std::string& url) override { openedExternally.push_back(url); }
+    std::string downloadsFolder() override { return "/home/u/Downloads"; }
 
     std::vector<std::string> effects;
+    std::vector<std::string> openedExternally;
     // The work area windows report; none: the window is on no screen.
     std::optional<platform::Rect> screen = platform::Rect{0, 0, 1600, 1000};
+    // The whole monitor around it, and the work areas of other monitors.
+    std::optional<platform::Rect> monitor = platform::Rect{0, 0, 1600, 1000};
+    std::vector<platform::Rect> otherScreens;
     FakeSettings settingsStore;
     // What was created, owned by the caller; null until then.
     FakeWebView* webView = nullptr;

@@ -11,17 +11,25 @@ constexpr const char* kFullScreenKey = "fullScreen";
 
 }  // namespace
 
-void AppDelegate::buildWindow() {
+void AppDelegate::buildWindow(std::vector<platform::Menu> menus) {
     window_ = platform_.desktop.createWindow(
         {.title = "Halvik CRM", .contentWidth = kContentWidth, .contentHeight = kContentHeight},
         {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true}, *this);
     webView_ = &window_->webView();
+    if (!menus.empty()) {
+        window_->setMenuBar(std::move(menus));
+    }
     window_->center();
 
     platform::Settings& settings = platform_.desktop.settings();
     if (const auto saved = settings.text(kFrameKey)) {
         if (const auto frame = parseFrameText(*saved)) {
             window_->setFrame(*frame);
+            // Saved on a monitor that has gone since: back on screen, where the window starts.
+            const auto areas = window_->allVisibleScreenFrames();
+            if (!areas.empty() && !meetsAnyArea(*frame, areas)) {
+                window_->center();
+            }
         }
     }
     // The reset comes before the window is shown: a shown window resizes later, when its window manager

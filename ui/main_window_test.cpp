@@ -32,8 +32,9 @@ TEST_F(BuildWindowTest, FirstStartShowsACentredWindowThenTheStartingPage) {
     fake_.queue.drain();
 
     // Without an installation the damaged page follows the starting one.
-    EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center",
-                                          "show", "loadHtml", "loadHtml"}));
+    // The menu bar is in place before the window shows.
+    EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "menuBar",
+                                          "center", "show", "loadHtml", "loadHtml"}));
     const auto& web = desktop().webView->settings;
     EXPECT_FALSE(web.drawsBackground);
     EXPECT_TRUE(web.backForwardGestures);
@@ -48,6 +49,35 @@ TEST_F(BuildWindowTest, SavedFrameReplacesTheCentredOneBeforeTheWindowIsShown) {
     delegate().buildWindow();
     EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center",
                                           "frame 10 20 800 600", "show"}));
+}
+
+TEST_F(BuildWindowTest, AFrameSavedOnAMonitorThatIsGoneComesBackCentred) {
+    struct Case {
+        const char* saved;
+        bool centredAgain;
+    };
+    const Case cases[] = {
+        {"2000 100 800 600", true},   // wholly right of the only monitor
+        {"1599 100 800 600", false},  // one column still on it
+        {"-800 -600 800 600", true},  // touching the corner from outside
+        {"1700 100 800 600", false},  // on the second monitor
+    };
+    for (const auto& c : cases) {
+        testing::FakePlatform fake;
+        fake.desktop.settingsStore.texts["HalvikCRMMain"] = c.saved;
+        if (std::string(c.saved) == "1700 100 800 600") {
+            fake.desktop.otherScreens = {{1600, 0, 1280, 1024}};
+        }
+        AppDelegate shell(config_, Installation{}, fake.platform);
+        shell.buildWindow();
+        const Effects& effects = fake.desktop.effects;
+        const auto restored = std::find(effects.begin(), effects.end(), std::string("frame ") + c.saved);
+        ASSERT_NE(restored, effects.end()) << c.saved;
+        EXPECT_EQ(*(restored + 1) == "center", c.centredAgain) << c.saved;
+        if (c.centredAgain) {
+            EXPECT_EQ(fake.desktop.window->frame(), (platform::Rect{400, 200, 800, 600})) << c.saved;
+        }
+    }
 }
 
 TEST_F(BuildWindowTest, UnreadableSavedFrameLeavesTheWindowCentred) {

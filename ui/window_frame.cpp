@@ -1,5 +1,7 @@
 #include "ui/window_frame.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <vector>
 
@@ -51,6 +53,13 @@ std::optional<platform::Rect> parseFrameText(std::string_view text) {
 
 bool frameTakenFromFullScreen(const platform::Rect& frame, const platform::Rect& visibleScreenFrame) {
     return frame.height >= visibleScreenFrame.height;
+}
+
+bool meetsAnyArea(const platform::Rect& frame, const std::vector<platform::Rect>& areas) {
+    return std::any_of(areas.begin(), areas.end(), [&](const platform::Rect& area) {
+        return frame.x < area.x + area.width && area.x < frame.x + frame.width &&
+               frame.y < area.y + area.height && area.y < frame.y + frame.height;
+    });
 }
 
 }  // namespace halvik

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/desktop.h"
 
@@ -22,5 +23,8 @@ std::optional<platform::Rect> parseFrameText(std::string_view text);
 // A frame at least as tall as the work area was taken over from full-screen mode: leaving full-screen
 // mode later would return to a window that fills the screen, so it is reset to the first-start size.
 bool frameTakenFromFullScreen(const platform::Rect& frame, const platform::Rect& visibleScreenFrame);
+
+// Whether `frame` shares at least one pixel with one of `areas`.
+bool meetsAnyArea(const platform::Rect& frame, const std::vector<platform::Rect>& areas);
 
 }  // namespace halvik

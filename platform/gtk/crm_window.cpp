@@ -2,12 +2,27 @@
 
 #include <utility>
 
+#include "platform/gtk/alert_dialog.h"
+
 namespace halvik::platform {
+
+struct CRMWindow::FileDialog {
+    GObjectPtr<GtkFileChooserNative> dialog;
+    std::optional<SignalConnection> response;
+    std::function<void(GtkFileChooser*)> answer;
+    bool answered = false;
+    ~FileDialog() {
+        response.reset();
+        if (!answered) {
+            gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog.get()));
+        }
+    }
+};
 
 CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings,
                      const WebViewSettings& content, WindowEvents& events)
     : events_(events),
-      content_(std::make_unique<GtkWebView>(content)),
+      content_(std::make_unique<GtkWebView>(content, events)),
       window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
     GtkWindow* window = window_.get();
     if (application != nullptr) {
@@ -44,10 +59,15 @@ CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings
     connections_.emplace_back(window, "window-state-event", G_CALLBACK(&CRMWindow::stateChanged), this);
     connections_.emplace_back(window, "map-event", G_CALLBACK(&CRMWindow::mapped), this);
     connections_.emplace_back(window, "unmap-event", G_CALLBACK(&CRMWindow::unmapped), this);
+    connections_.emplace_back(screen, "monitors-changed", G_CALLBACK(&CRMWindow::screensChanged), this);
+    connections_.emplace_back(screen, "size-changed", G_CALLBACK(&CRMWindow::screensChanged), this);
 }
 
 CRMWindow::~CRMWindow() {
     connections_.clear();
+    menuBar_.reset();
+    dialogSweep_.remove();
+    dialogs_.clear();
     strip_.reset();
     gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
@@ -89,19 +109,147 @@ void CRMWindow::center() {
                     area->y + (area->height - height) / 2);
 }
 
+namespace {
+
+// The work area (less panels and docks) or the whole geometry of `monitor`.
+Rect monitorArea(GdkMonitor* monitor, bool workArea) {
+    GdkRectangle area;
+    if (workArea) {
+        gdk_monitor_get_workarea(monitor, &area);
+    } else {
+        gdk_monitor_get_geometry(monitor, &area);
+    }
+    return Rect{area.x, area.y, area.width, area.height};
+}
+
+}  // namespace
+
 std::optional<Rect> CRMWindow::visibleScreenFrame() {
     GdkMonitor* on = monitor();
-    if (on == nullptr) {
-        return std::nullopt;
+    return on != nullptr ? std::optional(monitorArea(on, true)) : std::nullopt;
+}
+
+std::optional<Rect> CRMWindow::screenFrame() {
+    GdkMonitor* on = monitor();
+    return on != nullptr ? std::optional(monitorArea(on, false)) : std::nullopt;
+}
+
+std::vector<Rect> CRMWindow::allVisibleScreenFrames() {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
+    std::vector<Rect> frames;
+    for (int i = 0, count = gdk_display_get_n_monitors(display); i < count; ++i) {
+        frames.push_back(monitorArea(gdk_display_get_monitor(display, i), true));
     }
-    GdkRectangle area;
-    gdk_monitor_get_workarea(on, &area);
-    return Rect{area.x, area.y, area.width, area.height};
+    return frames;
+}
+
+void CRMWindow::setTitle(const std::string& title) {
+    gtk_window_set_title(window_.get(), title.c_str());
+}
+
+void CRMWindow::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, window_.get(), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
+    openDialog(dialog, [done = std::move(done)](GtkFileChooser* chooser) {
+        if (chooser == nullptr) {
+            done(std::nullopt);
+            return;
+        }
+        std::vector<std::string> paths;
+        GSList* files = gtk_file_chooser_get_filenames(chooser);
+        for (GSList* file = files; file != nullptr; file = file->next) {
+            paths.emplace_back(static_cast<const char*>(file->data));
+        }
+        g_slist_free_full(files, g_free);
+        done(std::move(paths));
+    });
+}
+
+void CRMWindow::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                                   std::function<void(std::optional<std::string>)> done) {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, window_.get(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    gtk_file_chooser_set_current_name(chooser, suggestedName.c_str());
+    openDialog(dialog, [done = std::move(done)](GtkFileChooser* chosen) {
+        const GCharPtr path(chosen != nullptr ? gtk_file_chooser_get_filename(chosen) : nullptr);
+        done(path ? std::optional<std::string>(path.get()) : std::nullopt);
+    });
+}
+
+void CRMWindow::openDialog(GtkFileChooserNative* dialog, std::function<void(GtkFileChooser*)> answer) {
+    auto open = std::make_unique<FileDialog>();
+    open->dialog.reset(dialog);
+    open->answer = std::move(answer);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    open->response.emplace(dialog, "response", G_CALLBACK(&CRMWindow::dialogAnswered), this);
+    dialogs_.push_back(std::move(open));
+    // Returns at once: the answer comes through "response", with no nested main loop here.
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+GtkFileChooserNative* CRMWindow::openDialog() const {
+    for (const auto& open : dialogs_) {
+        if (!open->answered) {
+            return open->dialog.get();
+        }
+    }
+    return nullptr;
+}
+
+void CRMWindow::dialogAnswered(GtkNativeDialog* dialog, gint response, gpointer self) {
+    auto* window = static_cast<CRMWindow*>(self);
+    for (auto& open : window->dialogs_) {
+        if (GTK_NATIVE_DIALOG(open->dialog.get()) != dialog || open->answered) {
+            continue;
+        }
+        open->answered = true;
+        if (!window->dialogSweep_.active()) {
+            window->dialogSweep_.reset(g_idle_add(&CRMWindow::sweepDialogs, window));
+        }
+        // Moved out: the answer may open the next dialog, which grows dialogs_.
+        auto answer = std::move(open->answer);
+        GtkFileChooser* chooser = response == GTK_RESPONSE_ACCEPT ? GTK_FILE_CHOOSER(dialog) : nullptr;
+        runGuarded("file dialog answer", [&] { answer(chooser); });
+        return;
+    }
+}
+
+gboolean CRMWindow::sweepDialogs(gpointer self) {
+    auto* window = static_cast<CRMWindow*>(self);
+    window->dialogSweep_.forget();
+    std::erase_if(window->dialogs_, [](const auto& open) { return open->answered; });
+    return G_SOURCE_REMOVE;
+}
+
+void CRMWindow::screensChanged(GdkScreen*, gpointer self) {
+    runGuarded("screens changed", [&] { static_cast<CRMWindow*>(self)->events_.screensChanged(); });
 }
 
 void CRMWindow::show() {
     gtk_widget_show(GTK_WIDGET(window_.get()));
     gtk_window_present(window_.get());
+}
+
+void CRMWindow::hide() {
+    gtk_widget_hide(GTK_WIDGET(window_.get()));
+}
+
+void CRMWindow::minimize() {
+    gtk_window_iconify(window_.get());
+}
+
+void CRMWindow::setMenuBar(std::vector<Menu> menus) {
+    menuBar_.reset();  // its keys leave the window before the new ones come
+    menuBar_ = std::make_unique<MenuBar>(window_.get(), std::move(menus));
+    gtk_box_pack_start(GTK_BOX(strip_->menuSlot()), menuBar_->widget(), FALSE, FALSE, 0);
+}
+
+int CRMWindow::runAlert(const Alert& alert) {
+    return runAlertDialog(window_.get(), alert);
 }
 
 void CRMWindow::toggleFullScreen() {
@@ -157,7 +305,17 @@ void CRMWindow::reportFrame() {
 }
 
 gboolean CRMWindow::stateChanged(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-    static_cast<CRMWindow*>(self)->state_ = event->new_window_state;
+    auto* window = static_cast<CRMWindow*>(self);
+    window->state_ = event->new_window_state;
+    if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
+        runGuarded("full-screen change", [&] {
+            if (window->isFullScreen()) {
+                window->events_.windowDidEnterFullScreen();
+            } else {
+                window->events_.windowDidExitFullScreen();
+            }
+        });
+    }
     return FALSE;
 }
 

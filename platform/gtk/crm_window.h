@@ -1,7 +1,9 @@
 // CRMWindow: the main window on GTK 3 with the web view it owns. Client-side decorations with no title bar
 // of their own (the drag strip plays that part), resizable at its edges; the web view fills it and the
 // drag strip lies over its top edge. Closing only hides it. Moves and resizes are reported to WindowEvents
-// once the frame really differs from the last one reported. Created by GtkDesktop, main thread only.
+// once the frame really differs from the last one reported, full-screen changes and monitor changes as
+// they happen. File dialogs are the desktop's own (GtkFileChooserNative, so a sandbox's portal is used),
+// modal to this window and answered through their callback. Created by GtkDesktop, main thread only.
 //
 // Frames are the content area: gtk_window_get_position/gtk_window_move and gtk_window_get_size/
 // gtk_window_resize all leave out the client-side border and shadow, so a frame read back and set again
@@ -10,8 +12,10 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -19,6 +23,7 @@
 #include "platform/gtk/drag_strip.h"
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/menu_bar.h"
 
 namespace halvik::platform {
 
@@ -37,15 +42,34 @@ class CRMWindow final : public Window {
     void setContentSize(int width, int height) override;
     void center() override;
     std::optional<Rect> visibleScreenFrame() override;
+    std::optional<Rect> screenFrame() override;
+    std::vector<Rect> allVisibleScreenFrames() override;
     void show() override;
+    void hide() override;
+    void minimize() override;
+    void setMenuBar(std::vector<Menu> menus) override;
+    int runAlert(const Alert& alert) override;
+    void setTitle(const std::string& title) override;
     void toggleFullScreen() override;
+    bool isFullScreen() override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+    void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) override;
+    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                            std::function<void(std::optional<std::string>)> done) override;
 
     GtkWindow* gtkWindow() const { return window_.get(); }
     const DragStrip& strip() const { return *strip_; }
-    bool isFullScreen() const { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+    // The file dialog waiting for its answer, if any (for tests).
+    GtkFileChooserNative* openDialog() const;
 
   private:
+    struct FileDialog;
+
     GdkMonitor* monitor() const;
+    // Shows `dialog` (a new one, owned from here on); `answer` gets its chooser when accepted, else null.
+    void openDialog(GtkFileChooserNative* dialog, std::function<void(GtkFileChooser*)> answer);
+    static void dialogAnswered(GtkNativeDialog* dialog, gint response, gpointer self);
+    static void screensChanged(GdkScreen*, gpointer self);
+    static gboolean sweepDialogs(gpointer self);
     static gboolean deleteRequested(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean configured(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean stateChanged(GtkWidget*, GdkEventWindowState* event, gpointer self);
@@ -58,7 +82,11 @@ class CRMWindow final : public Window {
     std::unique_ptr<GtkWebView> content_;
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DragStrip> strip_;
+    std::unique_ptr<MenuBar> menuBar_;  // in the strip's menu slot
     std::vector<SignalConnection> connections_;
+    // Open dialogs are kept until they answer; answered ones are dropped on idle, outside their signal.
+    std::vector<std::unique_ptr<FileDialog>> dialogs_;
+    SourceHandle dialogSweep_;
     std::optional<Rect> reported_;
     bool onScreen_ = false;  // mapped by the X server, so placed by the window manager
     // A full-screen toggle asked for before the window was on screen, applied once it is there.

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/gtk/glib_handles.h"
 #include "platform/glib_ptr.h"
+#include "platform/gtk/glib_handles.h"
 
 namespace halvik::platform {
 

@@ -5,6 +5,7 @@
 
 #include "platform/glib_ptr.h"
 #include "platform/gtk/crm_window.h"
+#include "platform/gtk/glib_handles.h"
 #include "platform/gtk/gtk_web_view.h"
 
 namespace halvik::platform {
@@ -32,6 +33,31 @@ void preferLightTheme() {
 std::unique_ptr<Window> GtkDesktop::createWindow(const WindowSettings& settings,
                                                  const WebViewSettings& content, WindowEvents& events) {
     return std::make_unique<CRMWindow>(application_, settings, content, events);
+}
+
+}  // namespace halvik::platform
+
+namespace halvik::platform {
+
+void GtkDesktop::openExternally(const std::string& url) {
+    // Nobody waits for the handler: a failure is only worth a line in the log.
+    g_app_info_launch_default_for_uri_async(
+        url.c_str(), nullptr, nullptr,
+        +[](GObject*, GAsyncResult* result, gpointer) {
+            runGuarded("open externally", [&] {
+                GError* error = nullptr;
+                if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+                    const GErrorPtr owned(error);
+                    g_message("cannot open the address outside: %s", owned->message);
+                }
+            });
+        },
+        nullptr);
+}
+
+std::string GtkDesktop::downloadsFolder() {
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return folder != nullptr ? folder : g_get_home_dir();
 }
 
 }  // namespace halvik::platform

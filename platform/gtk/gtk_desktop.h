@@ -1,11 +1,13 @@
 // GtkDesktop: the desktop side of the platform on GTK 3 and WebKitGTK 4.1: the main window with its web
-// view, and the settings file. Constructed by the entry point before GTK has started; windows are created
-// once the application has started (from its launch handler). Main thread only.
+// view, the settings file, the desktop's URL handler and the download folder. Constructed by the entry point
+// before GTK has started; windows are created once the application has started (from its launch handler).
+// Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/desktop.h"
 #include "platform/gtk/key_file_settings.h"
@@ -21,6 +23,8 @@ class GtkDesktop final : public Desktop {
     std::unique_ptr<Window> createWindow(const WindowSettings& settings, const WebViewSettings& content,
                                          WindowEvents& events) override;
     Settings& settings() override { return settings_; }
+    void openExternally(const std::string& url) override;
+    std::string downloadsFolder() override;
 
   private:
     GtkApplication* application_;

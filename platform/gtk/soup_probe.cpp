@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/gtk/glib_handles.h"
 #include "platform/glib_ptr.h"
+#include "platform/gtk/glib_handles.h"
 
 namespace halvik::platform {
 namespace {

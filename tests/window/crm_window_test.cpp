@@ -1,27 +1,28 @@
 // The real main window under X with a window manager: layout of the strip over the web view, what the
-// strip does with clicks, the window buttons, full screen, the light theme and the user agent.
+// strip does with clicks, the window buttons, full screen, the file dialogs, the light theme and the user
+// agent.
 #include "platform/gtk/crm_window.h"
 
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/gtk/gtk_desktop.h"
+#include "tests/loopback_server.h"
 #include "tests/test_support.h"
+#include "tests/window/recording_events.h"
 #include "tests/window/x_session.h"
 
 namespace halvik {
 namespace {
 
+using platform::GCharPtr;
 using platform::Rect;
 using testing::clickAt;
 using testing::onScreen;
+using testing::RecordingEvents;
 using testing::runUntil;
-
-class RecordingEvents final : public platform::WindowEvents {
-  public:
-    void windowFrameChanged(const Rect& frame) override { frames.push_back(frame); }
-    std::vector<Rect> frames;
-};
 
 // A page that fills the view and writes every mouse press into its title.
 constexpr const char* kHitPage =
@@ -209,79 +210,109 @@ TEST_F(CRMWindowTest, FullScreenCoversTheWholeScreenAndReturns) {
         return window().isFullScreen() && window().frame() == Rect{0, 0, 1600, 1000};
     })) << window().frame().width
         << "x" << window().frame().height;
+    EXPECT_EQ(events_.fullScreen, std::vector{true});
+    EXPECT_EQ(window().screenFrame(), (Rect{0, 0, 1600, 1000}));
+    // One monitor, and openbox reserves no part of it.
+    EXPECT_EQ(window().allVisibleScreenFrames(), (std::vector{Rect{0, 0, 1600, 1000}}));
     window().toggleFullScreen();
     EXPECT_TRUE(runUntil([&] { return !window().isFullScreen() && window().frame() == before; }));
+    EXPECT_EQ(events_.fullScreen, (std::vector{true, false}));
 }
 
-// Serves one page on 127.0.0.1 and keeps the User-Agent of every request.
-class LoopbackServer {
-  public:
-    LoopbackServer() : server_(soup_server_new(nullptr, nullptr)) {
-        soup_server_add_handler(server_.get(), nullptr, &LoopbackServer::handle, this, nullptr);
-        GError* error = nullptr;
-        if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-            ADD_FAILURE() << error->message;
-            g_error_free(error);
-            return;
+// The dialog GTK shows for an open file dialog of this window, once it is mapped and has been drawn.
+GtkWidget* shownDialog(GtkWindow* parent) {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window != nullptr; window = window->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(window->data) &&
+            gtk_window_get_transient_for(GTK_WINDOW(window->data)) == parent &&
+            gtk_widget_get_mapped(GTK_WIDGET(window->data))) {
+            found = GTK_WIDGET(window->data);
         }
-        GSList* uris = soup_server_get_uris(server_.get());
-        url_ = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) + "/ua";
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     }
-    ~LoopbackServer() { soup_server_disconnect(server_.get()); }
-    // A page that is served, and one that never gets an answer.
-    const std::string& url() const { return url_; }
-    std::string silentUrl() const { return url_.substr(0, url_.rfind('/')) + "/silent"; }
-    std::vector<std::string> userAgents;
+    g_list_free(windows);
+    return found;
+}
 
-  private:
-    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                       gpointer self) {
-        const char* agent =
-            soup_message_headers_get_one(soup_server_message_get_request_headers(message), "User-Agent");
-        static_cast<LoopbackServer*>(self)->userAgents.push_back(agent != nullptr ? agent : "");
-        if (std::string_view(path) == "/silent") {
-            soup_server_message_pause(message);  // never answered
-            return;
-        }
-        constexpr std::string_view kPage = "<title>served</title>";
-        soup_server_message_set_status(message, 200, nullptr);
-        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, kPage.data(), kPage.size());
+// Shows the screen as it is now in `name` under the build's test folder (HALVIK_SCREENSHOTS).
+void screenshot(const std::string& name) {
+    const char* folder = std::getenv("HALVIK_SCREENSHOTS");
+    if (folder == nullptr) {
+        return;
     }
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    gdk_display_sync(gdk_display_get_default());
+    gint status = -1;
+    const char* argv[] = {"import", "-window", "root", path.c_str(), nullptr};
+    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                             nullptr, nullptr, nullptr, &status, nullptr));
+    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << path;
+}
 
-    platform::GObjectPtr<SoupServer> server_;
-    std::string url_;
-};
+// Waits for the dialog, and until it has painted at least once.
+GtkWidget* waitForDialog(GtkWindow* parent) {
+    GtkWidget* dialog = nullptr;
+    if (!runUntil([&] { return (dialog = shownDialog(parent)) != nullptr; })) {
+        return nullptr;
+    }
+    bool drawn = false;
+    const platform::SignalConnection painted(dialog, "draw",
+                                             G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) -> gboolean {
+                                                 *static_cast<bool*>(flag) = true;
+                                                 return FALSE;
+                                             }),
+                                             &drawn, G_CONNECT_AFTER);
+    gtk_widget_queue_draw(dialog);
+    return runUntil([&] { return drawn; }) ? dialog : nullptr;
+}
+
+TEST_F(CRMWindowTest, FileDialogsAreModalToTheWindowAndAnswerThroughTheirCallback) {
+    testing::writeFile(temp_ / "notes.txt", "notes");
+    std::optional<platform::ChosenFiles> chosen;
+    window().chooseFiles(true, [&](platform::ChosenFiles files) { chosen = std::move(files); });
+    GtkWidget* upload = waitForDialog(window().gtkWindow());
+    ASSERT_NE(upload, nullptr);
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(upload)));
+    EXPECT_TRUE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(upload)));
+    screenshot("upload-dialog.png");
+    // Selected in GTK's own dialog (the folder loads first), then accepted as its Open button does.
+    const std::string notes = (temp_ / "notes.txt").string();
+    gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(upload), notes.c_str());
+    ASSERT_TRUE(runUntil([&] {
+        GCharPtr selected(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(upload)));
+        return selected && notes == selected.get();
+    }));
+    gtk_dialog_response(GTK_DIALOG(upload), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(runUntil([&] { return chosen.has_value(); }));
+    EXPECT_EQ(*chosen, (std::vector{(temp_ / "notes.txt").string()}));
+
+    chosen.reset();
+    window().chooseFiles(false, [&](platform::ChosenFiles files) { chosen = std::move(files); });
+    GtkWidget* again = waitForDialog(window().gtkWindow());
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(again)));
+    ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(runUntil([&] { return chosen.has_value(); }));
+    EXPECT_EQ(*chosen, std::nullopt);
+
+    std::optional<std::optional<std::string>> saveAt;
+    window().chooseSaveLocation("quarter report.csv", temp_.path().string(),
+                                [&](std::optional<std::string> path) { saveAt = std::move(path); });
+    ASSERT_NE(waitForDialog(window().gtkWindow()), nullptr);
+    screenshot("save-dialog.png");
+    gtk_dialog_response(GTK_DIALOG(shownDialog(window().gtkWindow())), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(runUntil([&] { return saveAt.has_value(); }));
+    EXPECT_EQ(*saveAt, (temp_ / "quarter report.csv").string());
+    EXPECT_EQ(title(), "ready");  // the page behind saw none of the keys
+}
 
 TEST_F(CRMWindowTest, RequestsNameTheApplicationInTheUserAgent) {
-    LoopbackServer server;
+    testing::LoopbackServer server(200, testing::LoopbackServer::Mode::Answer, "<title>served</title>");
     webView().loadUri(server.url());
     ASSERT_TRUE(runUntil([&] { return title() == "served"; })) << title();
-    ASSERT_FALSE(server.userAgents.empty());
-    EXPECT_NE(server.userAgents.front().find(" HalvikCRMApp/"), std::string::npos)
-        << server.userAgents.front();
-}
-
-TEST(WebViewLoad, StopsALoadThatHasNoAnswerWithinItsLimit) {
-    LoopbackServer server;
-    platform::GtkWebView web({.applicationName = "HalvikCRMApp"}, 1);
-    struct Failure {
-        bool seen = false;
-        bool cancelled = false;
-    } failure;
-    platform::SignalConnection failed(
-        web.view(), "load-failed",
-        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer data) -> gboolean {
-            auto* result = static_cast<Failure*>(data);
-            result->seen = true;
-            result->cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-            return FALSE;
-        }),
-        &failure);
-    web.loadUri(server.silentUrl());
-    ASSERT_TRUE(runUntil([&] { return failure.seen; }));
-    EXPECT_TRUE(failure.cancelled);
-    EXPECT_EQ(server.userAgents.size(), 1u);
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.front().find(" HalvikCRMApp/"), std::string::npos) << requests.front();
 }
 
 TEST(LightTheme, WinsOverADarkDesktop) {

@@ -1,0 +1,129 @@
+#include "app/menu.h"
+
+#include "app/app_delegate.h"
+
+namespace halvik {
+namespace {
+
+MenuEntry separator() {
+    return {};
+}
+
+}  // namespace
+
+std::vector<MenuModel> mainMenu(bool english) {
+    const auto L = [english](const char* ru, const char* en) { return std::string(english ? en : ru); };
+    using enum Command;
+    return {
+        {"Halvik CRM",
+         {
+             {L("Скрыть Halvik CRM", "Hide Halvik CRM"), Hide, {"<Control>h"}},
+             separator(),
+             {L("Закрыть Halvik CRM", "Quit Halvik CRM"), Quit, {"<Control>q"}},
+         }},
+        {L("Правка", "Edit"),
+         {
+             {L("Отменить", "Undo"), Undo, {"<Control>z"}},
+             {L("Повторить", "Redo"), Redo, {"<Control><Shift>z"}},
+             separator(),
+             {L("Вырезать", "Cut"), Cut, {"<Control>x"}},
+             {L("Скопировать", "Copy"), Copy, {"<Control>c"}},
+             {L("Вставить", "Paste"), Paste, {"<Control>v"}},
+             {L("Выбрать все", "Select All"), SelectAll, {"<Control>a"}},
+         }},
+        // Alt+Left/Right and F5 are the usual second keys on Linux.
+        {L("Вид", "View"),
+         {
+             {L("Назад", "Back"), GoBack, {"<Control>bracketleft", "<Alt>Left"}},
+             {L("Вперёд", "Forward"), GoForward, {"<Control>bracketright", "<Alt>Right"}},
+             {L("Обновить", "Reload"), Reload, {"<Control>r", "F5"}},
+             {L("На главную", "Home"), GoHome, {"<Control><Shift>h"}},
+         }},
+        {L("Окно", "Window"),
+         {
+             {L("Свернуть", "Minimize"), Minimize, {"<Control>m"}},
+             {L("Закрыть окно", "Close Window"), CloseWindow, {"<Control>w"}},
+             {L("Показать окно CRM", "Show CRM Window"), ShowWindow, {"<Control>0"}},
+             {L("Во весь экран", "Enter Full Screen"), ToggleFullScreen, {"F11"}},
+         }},
+    };
+}
+
+std::vector<platform::Menu> AppDelegate::buildMenuBar() {
+    std::vector<platform::Menu> menus;
+    for (const MenuModel& model : mainMenu(english())) {
+        platform::Menu menu{model.title, {}};
+        for (const MenuEntry& entry : model.entries) {
+            platform::MenuItem item{entry.title, entry.keys, {}};
+            if (entry.command) {
+                item.activate = [this, command = *entry.command] { perform(command); };
+            }
+            menu.items.push_back(std::move(item));
+        }
+        menus.push_back(std::move(menu));
+    }
+    return menus;
+}
+
+void AppDelegate::perform(Command command) {
+    const auto edit = [this](platform::EditCommand what) {
+        if (webView_) {
+            webView_->edit(what);
+        }
+    };
+    switch (command) {
+        case Command::Hide:
+        case Command::Minimize:
+            if (window_) {
+                window_->minimize();
+            }
+            break;
+        case Command::Quit:
+            platform_.application.terminate();
+            break;
+        case Command::Undo:
+            edit(platform::EditCommand::Undo);
+            break;
+        case Command::Redo:
+            edit(platform::EditCommand::Redo);
+            break;
+        case Command::Cut:
+            edit(platform::EditCommand::Cut);
+            break;
+        case Command::Copy:
+            edit(platform::EditCommand::Copy);
+            break;
+        case Command::Paste:
+            edit(platform::EditCommand::Paste);
+            break;
+        case Command::SelectAll:
+            edit(platform::EditCommand::SelectAll);
+            break;
+        case Command::GoBack:
+            goBack();
+            break;
+        case Command::GoForward:
+            goForward();
+            break;
+        case Command::Reload:
+            reload();
+            break;
+        case Command::GoHome:
+            goHome();
+            break;
+        case Command::CloseWindow:
+            // Closing only hides: the backend and the tunnel go on.
+            if (window_) {
+                window_->hide();
+            }
+            break;
+        case Command::ShowWindow:
+            showWindow();
+            break;
+        case Command::ToggleFullScreen:
+            toggleFullScreen();
+            break;
+    }
+}
+
+}  // namespace halvik

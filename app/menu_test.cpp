@@ -1,0 +1,194 @@
+// The main menu: its model in both languages, and each item reaching its command.
+#include "app/menu.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "tests/installed_shell.h"
+
+namespace halvik {
+namespace {
+
+using testing::InstalledShell;
+
+// "title|keys" per entry, "-" for a separator.
+std::vector<std::vector<std::string>> flatten(const std::vector<MenuModel>& menus) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& menu : menus) {
+        std::vector<std::string> row{menu.title};
+        for (const auto& entry : menu.entries) {
+            if (!entry.command) {
+                row.push_back("-");
+                continue;
+            }
+            std::string text = entry.title + "|";
+            for (const auto& key : entry.keys) {
+                text += key + " ";
+            }
+            row.push_back(text);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(MainMenu, FourMenusInEitherLanguageWithTheirKeys) {
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(
+        flatten(mainMenu(false)),
+        (Rows{
+            {"Halvik CRM", "Скрыть Halvik CRM|<Control>h ", "-", "Закрыть Halvik CRM|<Control>q "},
+            {"Правка", "Отменить|<Control>z ", "Повторить|<Control><Shift>z ", "-", "Вырезать|<Control>x ",
+             "Скопировать|<Control>c ", "Вставить|<Control>v ", "Выбрать все|<Control>a "},
+            {"Вид", "Назад|<Control>bracketleft <Alt>Left ", "Вперёд|<Control>bracketright <Alt>Right ",
+             "Обновить|<Control>r F5 ", "На главную|<Control><Shift>h "},
+            {"Окно", "Свернуть|<Control>m ", "Закрыть окно|<Control>w ", "Показать окно CRM|<Control>0 ",
+             "Во весь экран|F11 "},
+        }));
+    EXPECT_EQ(
+        flatten(mainMenu(true)),
+        (Rows{
+            {"Halvik CRM", "Hide Halvik CRM|<Control>h ", "-", "Quit Halvik CRM|<Control>q "},
+            {"Edit", "Undo|<Control>z ", "Redo|<Control><Shift>z ", "-", "Cut|<Control>x ",
+             "Copy|<Control>c ", "Paste|<Control>v ", "Select All|<Control>a "},
+            {"View", "Back|<Control>bracketleft <Alt>Left ", "Forward|<Control>bracketright <Alt>Right ",
+             "Reload|<Control>r F5 ", "Home|<Control><Shift>h "},
+            {"Window", "Minimize|<Control>m ", "Close Window|<Control>w ", "Show CRM Window|<Control>0 ",
+             "Enter Full Screen|F11 "},
+        }));
+}
+
+TEST(MainMenu, NoKeyIsTakenTwiceAndFindStaysWithThePage) {
+    std::vector<std::string> keys;
+    for (const auto& menu : mainMenu(false)) {
+        for (const auto& entry : menu.entries) {
+            keys.insert(keys.end(), entry.keys.begin(), entry.keys.end());
+        }
+    }
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(std::find(keys.begin(), keys.end(), "<Control>f"), keys.end());
+}
+
+class MenuCommands : public ::testing::Test {
+  protected:
+    MenuCommands() {
+        installed_.installProxy();
+        installed_.launch({{.ready = false}, {.ready = true}});
+        installed_.fake.queue.advance(1);
+    }
+    testing::FakeWindow& window() { return *installed_.fake.desktop.window; }
+    // Chooses the item titled `title` in the menu bar the window was given.
+    void choose(const std::string& title) {
+        for (const auto& menu : window().menuBar) {
+            for (const auto& item : menu.items) {
+                if (item.title == title) {
+                    item.activate();
+                    return;
+                }
+            }
+        }
+        FAIL() << "no item " << title;
+    }
+
+    InstalledShell installed_;
+};
+
+TEST_F(MenuCommands, TheWindowGetsTheMenusAndEachItemReachesItsCommand) {
+    ASSERT_EQ(window().menuBar.size(), 4u);
+    struct Case {
+        const char* title;
+        const char* effect;
+    };
+    const Case cases[] = {
+        {"Скрыть Halvik CRM", "minimize"},
+        {"Отменить", "edit undo"},
+        {"Повторить", "edit redo"},
+        {"Вырезать", "edit cut"},
+        {"Скопировать", "edit copy"},
+        {"Вставить", "edit paste"},
+        {"Выбрать все", "edit selectAll"},
+        {"Назад", "goBack"},
+        {"Вперёд", "goForward"},
+        {"Обновить", "reload"},
+        {"На главную", "loadUri http://127.0.0.1:8780/"},
+        {"Свернуть", "minimize"},
+        {"Закрыть окно", "hide"},
+        {"Показать окно CRM", "show"},
+        {"Во весь экран", "toggleFullScreen"},
+    };
+    for (const auto& c : cases) {
+        choose(c.title);
+        EXPECT_EQ(installed_.fake.desktop.effects.back(), c.effect) << c.title;
+    }
+    // Closing hid the window only: everything runs on.
+    EXPECT_FALSE(installed_.shell().services().empty());
+    EXPECT_TRUE(installed_.fake.application.calls.empty() ||
+                installed_.fake.application.calls.back() != "exit 0");
+}
+
+TEST_F(MenuCommands, QuitWhileTheBackendRunsAsksAndOnlyTheFirstButtonQuits) {
+    installed_.fake.application.run(installed_.shell());
+    for (const int answer : {1, -1}) {  // Cancel, then Escape or the dialog closed
+        window().alertAnswers = {answer};
+        choose("Закрыть Halvik CRM");
+        EXPECT_EQ(installed_.fake.application.calls.back(), "quit asked") << answer;
+        EXPECT_EQ(installed_.fake.launcher.prepared[0]->signals.size(), 0u) << answer;
+    }
+    ASSERT_EQ(window().alerts.size(), 2u);
+    const platform::Alert& alert = window().alerts[0];
+    EXPECT_EQ(alert.message, "Закрыть Halvik CRM?");
+    EXPECT_EQ(alert.details,
+              "Если сейчас создаются профили в браузере, создание прервётся. Уже открытые профили продолжат "
+              "работать: им нужен только сам браузер.");
+    EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Закрыть CRM", "Отмена"}));
+
+    // The language of this moment, not the menu's.
+    installed_.useEnglish();
+    window().alertAnswers = {0};
+    choose("Закрыть Halvik CRM");
+    EXPECT_EQ(window().alerts.back().message, "Quit Halvik CRM?");
+    EXPECT_EQ(window().alerts.back().buttons, (std::vector<std::string>{"Quit CRM", "Cancel"}));
+    EXPECT_EQ(installed_.fake.launcher.prepared[0]->signals, std::vector<int>{SIGTERM});
+    EXPECT_TRUE(installed_.shell().services().empty());
+    EXPECT_EQ(installed_.fake.application.calls.back(), "exit 0");
+    EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
+}
+
+TEST_F(MenuCommands, QuitWithNothingRunningAsksNothing) {
+    installed_.fake.application.run(installed_.shell());
+    installed_.shell().stopServices();
+    choose("Закрыть Halvik CRM");
+    EXPECT_TRUE(window().alerts.empty());
+    EXPECT_EQ(installed_.fake.application.calls.back(), "exit 0");
+}
+
+TEST_F(MenuCommands, ABackendThatEndedDoesNotCountButALiveTunnelDoes) {
+    installed_.fake.application.run(installed_.shell());
+    installed_.fake.launcher.prepared[0]->kill();  // the backend crashed; the proxy runs on
+    window().alertAnswers = {1};
+    choose("Закрыть Halvik CRM");
+    EXPECT_EQ(window().alerts.size(), 1u);
+
+    installed_.fake.launcher.prepared[1]->kill();
+    choose("Закрыть Halvik CRM");
+    EXPECT_EQ(window().alerts.size(), 1u);
+    EXPECT_EQ(installed_.fake.application.calls.back(), "exit 0");
+}
+
+TEST_F(MenuCommands, SigtermWhileTheQuestionIsOpenStopsEverythingAndExits) {
+    installed_.fake.application.run(installed_.shell());
+    window().whileAlertIsOpen = [&] {
+        installed_.fake.queue.sendSigterm();
+        installed_.fake.queue.drain();  // the dialog's own loop runs the handler
+    };
+    choose("Закрыть Halvik CRM");
+    const auto& calls = installed_.fake.application.calls;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "exit 0"), 1);
+    EXPECT_EQ(installed_.fake.launcher.prepared[0]->signals, std::vector<int>{SIGTERM});
+}
+
+}  // namespace
+}  // namespace halvik

@@ -1,0 +1,290 @@
+// The window's menu bar under X with a window manager: what it shows in the strip, its keys, which keys
+// it leaves to the page, replacing it, and the editing commands its Edit menu runs in the page.
+#include "platform/gtk/menu_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "tests/window/shown_window.h"
+
+namespace halvik {
+namespace {
+
+using platform::EditCommand;
+using platform::Menu;
+using platform::MenuItem;
+using testing::clickAt;
+using testing::onScreen;
+using testing::runUntil;
+
+// The menus the controller passes, each item counting its runs; the Edit items also edit the page.
+std::vector<Menu> crmMenus(std::map<std::string, int>& runs, platform::WebView& web) {
+    auto item = [&](const std::string& title, std::vector<std::string> keys) {
+        return MenuItem{title, std::move(keys), [&runs, title] { ++runs[title]; }};
+    };
+    auto edit = [&](const std::string& title, std::vector<std::string> keys, EditCommand command) {
+        return MenuItem{title, std::move(keys), [&runs, &web, title, command] {
+                            ++runs[title];
+                            web.edit(command);
+                        }};
+    };
+    const MenuItem separator;
+    return {
+        {"Halvik CRM",
+         {item("Скрыть Halvik CRM", {"<Control>h"}), separator, item("Закрыть Halvik CRM", {"<Control>q"})}},
+        {"Правка",
+         {edit("Undo", {"<Control>z"}, EditCommand::Undo),
+          edit("Redo", {"<Control><Shift>z"}, EditCommand::Redo), separator,
+          edit("Cut", {"<Control>x"}, EditCommand::Cut), edit("Copy", {"<Control>c"}, EditCommand::Copy),
+          edit("Paste", {"<Control>v"}, EditCommand::Paste),
+          edit("Select All", {"<Control>a"}, EditCommand::SelectAll)}},
+        {"Вид",
+         {item("Back", {"<Control>bracketleft", "<Alt>Left"}),
+          item("Forward", {"<Control>bracketright", "<Alt>Right"}), item("Reload", {"<Control>r", "F5"}),
+          item("Home", {"<Control><Shift>h"})}},
+        {"Окно",
+         {item("Minimize", {"<Control>m"}), item("Close Window", {"<Control>w"}),
+          item("Show CRM Window", {"<Control>0"}), item("Enter Full Screen", {"F11"})}},
+    };
+}
+
+std::vector<GtkWidget*> children(GtkWidget* container) {
+    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+    std::vector<GtkWidget*> result;
+    for (GList* at = list; at != nullptr; at = at->next) {
+        result.push_back(GTK_WIDGET(at->data));
+    }
+    g_list_free(list);
+    return result;
+}
+
+// A page that writes every key it sees (modifiers alone aside) and its field's value into its title.
+constexpr const char* kKeyPage =
+    "<!doctype html><body><input id=f style=\"margin-top:100px\"><script>var seen=[];"
+    "addEventListener('keydown',e=>{if(['Control','Shift','Alt'].includes(e.key))return;"
+    "seen.push((e.ctrlKey?'ctrl+':'')+e.key.toLowerCase());document.title='keys '+seen.join(',')});"
+    "f.addEventListener('input',()=>{document.title='value ['+f.value+']'});document.title='ready'</script>";
+
+// How the window's accelerator groups hold `key` for `item`: shown in the menu, working but not shown, or
+// not at all.
+enum Accelerator { kNone, kShown, kHidden };
+
+Accelerator acceleratorOf(GtkWindow* window, GtkWidget* item, const std::string& key) {
+    guint keyval = 0;
+    GdkModifierType modifiers = GdkModifierType(0);
+    gtk_accelerator_parse(key.c_str(), &keyval, &modifiers);
+    for (GSList* group = gtk_accel_groups_from_object(G_OBJECT(window)); group != nullptr;
+         group = group->next) {
+        guint count = 0;
+        GtkAccelGroupEntry* entries =
+            gtk_accel_group_query(GTK_ACCEL_GROUP(group->data), keyval, modifiers, &count);
+        GList* closures = gtk_widget_list_accel_closures(item);
+        for (guint e = 0; e < count; ++e) {
+            if (g_list_find(closures, entries[e].closure) != nullptr) {
+                g_list_free(closures);
+                return (entries[e].key.accel_flags & GTK_ACCEL_VISIBLE) != 0 ? kShown : kHidden;
+            }
+        }
+        g_list_free(closures);
+    }
+    return kNone;
+}
+
+class MenuBarTest : public testing::ShownWindow {
+  protected:
+    void SetUp() override {
+        ShownWindow::SetUp();
+        load(kKeyPage, "ready");
+        window().setMenuBar(crmMenus(runs_, webView()));
+        ASSERT_TRUE(runUntil([&] {
+            return bar() != nullptr && gtk_widget_get_mapped(bar()) &&
+                   gtk_widget_get_allocated_height(bar()) > 1;
+        }));
+        gtk_widget_grab_focus(webView().widget());
+    }
+
+    GtkWidget* slot() { return window().strip().menuSlot(); }
+    GtkWidget* bar() {
+        const auto inSlot = children(slot());
+        return inSlot.size() == 1 ? inSlot.front() : nullptr;
+    }
+    GtkWidget* titleItem(const std::string& title) {
+        for (GtkWidget* item : children(bar())) {
+            if (title == gtk_menu_item_get_label(GTK_MENU_ITEM(item))) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+    bool key(const std::string& keys) { return testing::xdotool({"key", "--clearmodifiers", keys}); }
+
+    std::map<std::string, int> runs_;
+};
+
+TEST_F(MenuBarTest, ShowsTheMenusInOrderInTheStripWithTheFirstKeyOfEachItem) {
+    std::map<std::string, int> unused;
+    const auto model = crmMenus(unused, webView());
+    const auto titles = children(bar());
+    ASSERT_EQ(titles.size(), model.size());
+    for (std::size_t m = 0; m < model.size(); ++m) {
+        SCOPED_TRACE(model[m].title);
+        EXPECT_EQ(gtk_menu_item_get_label(GTK_MENU_ITEM(titles[m])), model[m].title);
+        const auto items = children(gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles[m])));
+        ASSERT_EQ(items.size(), model[m].items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const MenuItem& expected = model[m].items[i];
+            if (expected.title.empty()) {
+                EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(items[i])) << i;
+                continue;
+            }
+            EXPECT_EQ(gtk_menu_item_get_label(GTK_MENU_ITEM(items[i])), expected.title);
+            for (std::size_t k = 0; k < expected.keys.size(); ++k) {
+                EXPECT_EQ(acceleratorOf(gtkWindow(), items[i], expected.keys[k]), k == 0 ? kShown : kHidden)
+                    << expected.title << " " << expected.keys[k];
+            }
+        }
+    }
+
+    // After the window buttons, vertically centred in the strip.
+    GtkWidget* strip = window().strip().widget();
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(bar(), strip, 0, 0, &x, &y);
+    GtkWidget* lastButton = window().strip().maximizeButton();
+    int buttonX = 0;
+    gtk_widget_translate_coordinates(lastButton, strip, 0, 0, &buttonX, nullptr);
+    EXPECT_GT(x, buttonX + gtk_widget_get_allocated_width(lastButton));
+    const int height = gtk_widget_get_allocated_height(bar());
+    EXPECT_GT(height, 0);
+    EXPECT_LE(std::abs(2 * y + height - platform::DragStrip::kHeight), 1) << y << " + " << height;
+
+    // No background of its own: beside a title's text it looks like the empty strip.
+    GtkWidget* first = titles.front();
+    const auto besideTitle = onScreen(first, 2, gtk_widget_get_allocated_height(first) / 2);
+    const auto emptyStrip = onScreen(strip, gtk_widget_get_allocated_width(strip) - 40, besideTitle.y);
+    EXPECT_TRUE(runUntil([&] {
+        return testing::screenPixel(besideTitle.x, besideTitle.y) ==
+               testing::screenPixel(emptyStrip.x, emptyStrip.y);
+    })) << std::hex
+        << testing::screenPixel(besideTitle.x, besideTitle.y) << " vs "
+        << testing::screenPixel(emptyStrip.x, emptyStrip.y);
+    EXPECT_TRUE(testing::screenshot("menu-bar.png"));
+
+    // A click on a title opens its menu, a click on an item runs it and closes the menu.
+    GtkWidget* view = titleItem("Вид");
+    const auto viewTitle = onScreen(view, 10, gtk_widget_get_allocated_height(view) / 2);
+    ASSERT_TRUE(clickAt(viewTitle.x, viewTitle.y));
+    GtkWidget* viewMenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(view));
+    ASSERT_TRUE(runUntil([&] { return gtk_widget_get_mapped(viewMenu); }));
+    EXPECT_TRUE(testing::screenshot("menu-open.png"));
+    GtkWidget* reload = children(viewMenu)[2];
+    const auto reloadPoint = onScreen(reload, 20, gtk_widget_get_allocated_height(reload) / 2);
+    ASSERT_TRUE(clickAt(reloadPoint.x, reloadPoint.y));
+    EXPECT_TRUE(runUntil([&] { return runs_["Reload"] == 1 && !gtk_widget_get_mapped(viewMenu); }));
+    EXPECT_EQ(window().frame().y, (1000 - 640) / 2);  // no click on the bar moved the window
+}
+
+TEST_F(MenuBarTest, EveryKeyOfAnItemRunsItOnceAndOtherKeysReachThePage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ctrl+r", "Reload"},         {"F5", "Reload"},           {"ctrl+shift+h", "Home"},
+        {"F11", "Enter Full Screen"}, {"ctrl+w", "Close Window"}, {"ctrl+0", "Show CRM Window"},
+        {"ctrl+bracketleft", "Back"}, {"alt+Left", "Back"},       {"alt+Right", "Forward"},
+        {"ctrl+m", "Minimize"},
+    };
+    std::map<std::string, int> expected;
+    for (const auto& [keys, item] : cases) {
+        ++expected[item];
+        ASSERT_TRUE(key(keys));
+        EXPECT_TRUE(runUntil([&] { return runs_[item] == expected[item]; })) << keys << " " << runs_[item];
+    }
+    // Keys the menus do not name reach the page, and arrive after everything sent before them.
+    ASSERT_TRUE(key("ctrl+f"));
+    ASSERT_TRUE(key("F10"));  // GTK's own key for the menu bar
+    ASSERT_TRUE(key("ctrl+g"));
+    EXPECT_TRUE(runUntil([&] { return title() == "keys ctrl+f,f10,ctrl+g"; })) << title();
+    std::erase_if(runs_, [](const auto& run) { return run.second == 0; });
+    EXPECT_EQ(runs_, expected);  // Ctrl+Shift+H is not Ctrl+H, nothing ran twice
+}
+
+TEST_F(MenuBarTest, EditMenuKeysEditTheFocusedField) {
+    const auto field = onScreen(webView().widget(), 30, 110);
+    ASSERT_TRUE(clickAt(field.x, field.y));
+    ASSERT_TRUE(testing::xdotool({"type", "--delay", "20", "hello"}));
+    ASSERT_TRUE(runUntil([&] { return title() == "value [hello]"; })) << title();
+    // Each key goes through its menu item (counted) to the web view's editing command.
+    const std::pair<const char*, const char*> steps[] = {
+        {"ctrl+z", "value []"},
+        {"ctrl+shift+z", "value [hello]"},
+        {"ctrl+a", nullptr},
+        {"ctrl+x", "value []"},
+        {"ctrl+v", "value [hello]"},
+        {"ctrl+a", nullptr},
+        {"ctrl+c", nullptr},
+        {"End", nullptr},
+        {"ctrl+v", "value [hellohello]"},
+    };
+    for (const auto& [keys, value] : steps) {
+        ASSERT_TRUE(key(keys));
+        if (value != nullptr) {
+            EXPECT_TRUE(runUntil([&] { return title() == value; })) << keys << ": " << title();
+        }
+    }
+    EXPECT_EQ(runs_["Undo"], 1);
+    EXPECT_EQ(runs_["Redo"], 1);
+    EXPECT_EQ(runs_["Select All"], 2);
+    EXPECT_EQ(runs_["Cut"], 1);
+    EXPECT_EQ(runs_["Copy"], 1);
+    EXPECT_EQ(runs_["Paste"], 2);
+}
+
+TEST_F(MenuBarTest, ASecondMenuBarReplacesTheFirstAndFreesItsFunctions) {
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = held;
+    int first = 0;
+    window().setMenuBar({{"First", {{"Again", {"<Control>r"}, [held, &first] { ++first; }}}}});
+    held.reset();
+    int second = 0;
+    window().setMenuBar({{"Second", {{"Again", {"<Control>r"}, [&second] { ++second; }}}}});
+    EXPECT_TRUE(watch.expired());
+    ASSERT_TRUE(runUntil([&] { return bar() != nullptr && gtk_widget_get_mapped(bar()); }));
+    ASSERT_EQ(children(bar()).size(), 1u);
+    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(children(bar()).front())), "Second");
+    ASSERT_TRUE(key("ctrl+r"));
+    ASSERT_TRUE(key("ctrl+f"));  // a barrier: the page sees it after ctrl+r was handled
+    ASSERT_TRUE(runUntil([&] { return title() == "keys ctrl+f"; })) << title();
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(runs_["Reload"], 0);  // the controller's bar is gone with its keys
+}
+
+// Presses on a title are the menu's business: the strip below neither maximises nor moves the window.
+TEST_F(MenuBarTest, DoubleClickAndDragOnATitleLeaveTheWindowAlone) {
+    const platform::Rect before = window().frame();
+    GtkWidget* windowTitle = titleItem("Окно");
+    const auto point = onScreen(windowTitle, 10, gtk_widget_get_allocated_height(windowTitle) / 2);
+    ASSERT_TRUE(clickAt(point.x, point.y, 2));
+    ASSERT_TRUE(key("Escape"));
+    const std::string x = std::to_string(point.x);
+    const std::string y = std::to_string(point.y);
+    const std::string x2 = std::to_string(point.x + 200);
+    const std::string y2 = std::to_string(point.y + 250);  // below the open menu
+    ASSERT_TRUE(testing::xdotool({"mousemove", x, y, "mousedown", "1", "mousemove", x, y2, "sleep", "0.2",
+                                  "mousemove", x2, y2, "sleep", "0.2", "mouseup", "1"}));
+    ASSERT_TRUE(key("Escape"));
+    // A click on the page arrives after the presses on the title have been handled, and the window manager
+    // answers a later request only after every earlier one.
+    const auto page = onScreen(webView().widget(), 500, 400);
+    ASSERT_TRUE(clickAt(page.x, page.y));
+    ASSERT_TRUE(key("ctrl+f"));
+    ASSERT_TRUE(runUntil([&] { return title().ends_with("ctrl+f"); })) << title();  // maybe after escape
+    window().minimize();
+    ASSERT_TRUE(runUntil([&] { return (state() & GDK_WINDOW_STATE_ICONIFIED) != 0; }));
+    EXPECT_FALSE(gtk_window_is_maximized(gtkWindow()));
+    EXPECT_EQ(window().frame(), before);
+    EXPECT_TRUE(runs_.empty());  // the release below the menu chose nothing
+}
+
+}  // namespace
+}  // namespace halvik

@@ -1,0 +1,62 @@
+// RecordingEvents: WindowEvents for window tests that keeps everything the real window and web view
+// report, with the navigation answer and the download and file-chooser handles left to the test. Main
+// thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace halvik::testing {
+
+class RecordingEvents final : public platform::WindowEvents {
+  public:
+    struct FileRequest {
+        bool multiple = false;
+        std::function<void(platform::ChosenFiles)> answer;
+    };
+
+    void windowFrameChanged(const platform::Rect& frame) override { frames.push_back(frame); }
+    void windowDidEnterFullScreen() override { fullScreen.push_back(true); }
+    void windowDidExitFullScreen() override { fullScreen.push_back(false); }
+    void screensChanged() override { ++screenChanges; }
+    bool decideNavigation(const std::optional<std::string>& url) override {
+        navigations.push_back(url);
+        return allowNavigation;
+    }
+    void popupRequested(const std::string& url) override { popups.push_back(url); }
+    void provisionalLoadFailed(platform::LoadFailure kind) override { failures.push_back(kind); }
+    void contentProcessEnded() override { ++processEnds; }
+    void pageFinished(const std::string& title) override { finishedTitles.push_back(title); }
+    void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override {
+        fileRequests.push_back({multiple, std::move(answer)});
+    }
+    void downloadStarted(std::shared_ptr<platform::Download> download) override {
+        downloads.push_back(std::move(download));
+    }
+    void downloadFinished(const std::string& path) override { finishedDownloads.push_back(path); }
+    void downloadFailed(const std::string& path, const std::string& reason) override {
+        failedDownloads.emplace_back(path, reason);
+    }
+
+    bool allowNavigation = true;
+    std::vector<platform::Rect> frames;
+    std::vector<bool> fullScreen;  // true: entered, false: left
+    int screenChanges = 0;
+    std::vector<std::optional<std::string>> navigations;
+    std::vector<std::string> popups;
+    std::vector<platform::LoadFailure> failures;
+    int processEnds = 0;
+    std::vector<std::string> finishedTitles;
+    std::vector<FileRequest> fileRequests;
+    std::vector<std::shared_ptr<platform::Download>> downloads;
+    std::vector<std::string> finishedDownloads;
+    std::vector<std::pair<std::string, std::string>> failedDownloads;
+};
+
+}  // namespace halvik::testing

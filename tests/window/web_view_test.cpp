@@ -1,0 +1,229 @@
+// The real web view in a shown main window, and what it reports to WindowEvents: navigation decisions,
+// pop-ups that never show, why provisional loads fail, finished pages, the web process's end, upload
+// fields and downloads. Pages are driven by script, which WebKit counts as a user gesture.
+#include "platform/gtk/gtk_web_view.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/gtk/crm_window.h"
+#include "platform/gtk/gtk_desktop.h"
+#include "tests/loopback_server.h"
+#include "tests/test_support.h"
+#include "tests/window/recording_events.h"
+#include "tests/window/x_session.h"
+
+namespace halvik {
+namespace {
+
+using platform::LoadFailure;
+using testing::LoopbackServer;
+using testing::runUntil;
+
+constexpr const char* kServedPage = "<title>served</title>";
+// A page that offers itself as a file; what it is saved as is its own bytes.
+constexpr const char* kFilePage =
+    "<a href=\"/quarter.csv\" download=\"quarter report.csv\">get</a><script>document.title='ready'</script>";
+
+class WebViewTest : public ::testing::Test {
+  protected:
+    WebViewTest() {
+        window_ = desktop_.createWindow({.title = "Halvik CRM", .contentWidth = 900, .contentHeight = 600},
+                                        {.applicationName = "HalvikCRMApp"}, events_);
+        window_->show();
+    }
+
+    platform::GtkWebView& webView() { return dynamic_cast<platform::GtkWebView&>(window_->webView()); }
+    std::string title() {
+        const char* text = webkit_web_view_get_title(webView().view());
+        return text != nullptr ? text : "";
+    }
+    // Shows `body` with no base address and waits until its script has run.
+    void show(const std::string& body) {
+        webView().loadHtml("<!doctype html>" + body + "<script>document.title='ready'</script>");
+        ASSERT_TRUE(runUntil([&] { return title() == "ready"; })) << title();
+    }
+    void run(const std::string& script) {
+        webkit_web_view_evaluate_javascript(webView().view(), script.c_str(), -1, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+    }
+    int toplevels() {
+        GList* windows = gtk_window_list_toplevels();
+        int shown = 0;
+        for (GList* window = windows; window != nullptr; window = window->next) {
+            shown += gtk_widget_get_visible(GTK_WIDGET(window->data)) ? 1 : 0;
+        }
+        g_list_free(windows);
+        return shown;
+    }
+
+    testing::TempDir temp_;
+    testing::RecordingEvents events_;
+    platform::GtkDesktop desktop_{nullptr, temp_ / "settings.ini"};
+    std::unique_ptr<platform::Window> window_;
+};
+
+TEST_F(WebViewTest, NavigationsAskTheControllerAndACancelledOneLeavesThePage) {
+    LoopbackServer server(200, LoopbackServer::Mode::Answer, kServedPage);
+    const std::string next = server.url("/next");
+    show("<a href=\"" + next + "\">next</a>");
+    ASSERT_FALSE(events_.navigations.empty());
+    EXPECT_EQ(events_.navigations.front(), "about:blank");  // the page given as text
+
+    events_.allowNavigation = false;
+    run("document.querySelector('a').click()");
+    ASSERT_TRUE(runUntil([&] { return events_.navigations.back() == next; }));
+    events_.allowNavigation = true;
+    run("document.querySelector('a').click()");
+    ASSERT_TRUE(runUntil([&] { return events_.finishedTitles.size() == 2; }));
+    // The refused click neither loaded nor failed a page: only the allowed one finished. (WebKit sends
+    // the request while the decision is pending, so the server may have seen both.)
+    EXPECT_EQ(events_.navigations.size(), 3u);
+    EXPECT_EQ(events_.finishedTitles, (std::vector<std::string>{"ready", "served"}));
+    EXPECT_TRUE(events_.failures.empty());
+    EXPECT_EQ(webView().currentUri(), next);
+}
+
+TEST_F(WebViewTest, PopUpsAreReportedWithTheirAddressAndNeverShow) {
+    LoopbackServer server(200, LoopbackServer::Mode::Answer, kServedPage);
+    const std::string target = server.url("/popup");
+    const int before = toplevels();
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"link with target _blank", "<a target=_blank href=\"" + target + "\">x</a>",
+         "document.querySelector('a').click(); document.title = 'went on'"},
+        {"window.open with an address", "", "window.open('" + target + "'); document.title = 'went on'"},
+        // The script gets a window it keeps using: had it got none, the assignment would throw.
+        {"empty window.open given its address later", "",
+         "var w = window.open(''); w.location = '" + target + "'; document.title = 'went on'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events_.popups.clear();
+        show(c.page);
+        run(c.script);
+        ASSERT_TRUE(runUntil([&] { return !events_.popups.empty() && title() == "went on"; })) << title();
+        EXPECT_EQ(events_.popups, std::vector{target});
+        EXPECT_TRUE(runUntil([&] { return webView().pendingPopups() == 0; }));
+        EXPECT_EQ(toplevels(), before);
+    }
+    EXPECT_TRUE(server.requests().empty());  // no view ever loaded the pop-up's page
+}
+
+TEST_F(WebViewTest, ProvisionalFailuresSayWhyTheLoadEnded) {
+    show("");
+    auto failOnce = [&](const std::function<void()>& load) {
+        events_.failures.clear();
+        load();
+        return runUntil([&] { return !events_.failures.empty(); }) ? events_.failures.front()
+                                                                   : static_cast<LoadFailure>(-1);
+    };
+
+    const std::string refused = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/";
+    EXPECT_EQ(failOnce([&] { webView().loadUri(refused); }), LoadFailure::Network);
+    // WebKit's own error page was not loaded in its place.
+    EXPECT_EQ(title(), "ready");
+
+    LoopbackServer silent(200, LoopbackServer::Mode::Silent);
+    LoopbackServer answering(200, LoopbackServer::Mode::Answer, kServedPage);
+    int started = 0;
+    const platform::SignalConnection counting(
+        webView().view(), "load-changed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
+            *static_cast<int*>(count) += event == WEBKIT_LOAD_STARTED ? 1 : 0;
+        }),
+        &started);
+    EXPECT_EQ(failOnce([&] {
+                  webView().loadUri(silent.url());
+                  ASSERT_TRUE(runUntil([&] { return started == 1; }));
+                  webView().loadUri(answering.url());
+              }),
+              LoadFailure::Replaced);
+    ASSERT_TRUE(runUntil([&] { return title() == "served"; }));
+    EXPECT_EQ(events_.failures.size(), 1u);
+
+    // A response of a type the view cannot show is stopped by WebKit's response policy.
+    EXPECT_EQ(failOnce([&] { webView().loadUri("data:application/octet-stream,abc"); }),
+              LoadFailure::StoppedByPolicy);
+    EXPECT_EQ(title(), "served");
+}
+
+TEST(WebViewLoadLimit, ALoadWithNoAnswerWithinItsLimitFailsAsANetworkFailure) {
+    LoopbackServer silent(200, LoopbackServer::Mode::Silent);
+    testing::RecordingEvents events;
+    // Long enough for the new view's web process to start the load before the limit runs out.
+    platform::GtkWebView web({.applicationName = "HalvikCRMApp"}, events, 3);
+    // A view that is on no screen does not load at all.
+    GtkWidget* holder = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(holder), web.widget());
+    gtk_widget_show_all(holder);
+    web.loadUri(silent.url());
+    const bool failed = runUntil([&] { return !events.failures.empty(); });
+    gtk_container_remove(GTK_CONTAINER(holder), web.widget());
+    gtk_widget_destroy(holder);
+    ASSERT_TRUE(failed);
+    // The view stopped it itself: not a load that a newer one replaced.
+    EXPECT_EQ(events.failures, std::vector{LoadFailure::Network});
+}
+
+TEST_F(WebViewTest, EndOfTheWebProcessIsReported) {
+    show("");
+    webkit_web_view_terminate_web_process(webView().view());
+    EXPECT_TRUE(runUntil([&] { return events_.processEnds == 1; }));
+    // The view takes a load again afterwards.
+    show("");
+}
+
+TEST_F(WebViewTest, UploadFieldsGetTheFilesTheControllerChooses) {
+    testing::writeFile(temp_ / "a.txt", "a");
+    testing::writeFile(temp_ / "b.txt", "b");
+    show(
+        "<input id=one type=file><input id=many type=file multiple "
+        "onchange=\"document.title='files '+this.files.length\">");
+
+    run("document.getElementById('one').click()");
+    ASSERT_TRUE(runUntil([&] { return events_.fileRequests.size() == 1; }));
+    EXPECT_FALSE(events_.fileRequests[0].multiple);
+    events_.fileRequests[0].answer(std::nullopt);
+    run("document.title = 'count ' + document.getElementById('one').files.length");
+    EXPECT_TRUE(runUntil([&] { return title() == "count 0"; })) << title();
+
+    // A cancelled chooser leaves the page free to ask again.
+    run("document.getElementById('many').click()");
+    ASSERT_TRUE(runUntil([&] { return events_.fileRequests.size() == 2; }));
+    EXPECT_TRUE(events_.fileRequests[1].multiple);
+    events_.fileRequests[1].answer(std::vector{(temp_ / "a.txt").string(), (temp_ / "b.txt").string()});
+    EXPECT_TRUE(runUntil([&] { return title() == "files 2"; })) << title();
+}
+
+TEST_F(WebViewTest, DownloadsWaitForADestinationOrAreDropped) {
+    LoopbackServer server(200, LoopbackServer::Mode::Answer, kFilePage);
+    webView().loadUri(server.url());
+    ASSERT_TRUE(runUntil([&] { return title() == "ready"; })) << title();
+    run("document.querySelector('a').click()");
+    ASSERT_TRUE(runUntil([&] { return events_.downloads.size() == 1; }));
+    EXPECT_EQ(events_.downloads[0]->suggestedFileName(), "quarter report.csv");
+    const std::string saved = (temp_ / "saved.csv").string();
+    events_.downloads[0]->saveTo(saved);
+    ASSERT_TRUE(runUntil([&] { return !events_.finishedDownloads.empty(); }));
+    EXPECT_EQ(events_.finishedDownloads, std::vector{saved});
+    EXPECT_EQ(testing::readFile(saved), kFilePage);
+    EXPECT_TRUE(runUntil([&] { return webView().activeDownloads() == 0; }));
+
+    run("document.querySelector('a').click()");
+    ASSERT_TRUE(runUntil([&] { return events_.downloads.size() == 2; }));
+    events_.downloads[1]->cancel();
+    events_.downloads[1]->saveTo((temp_ / "late.csv").string());  // after cancel(): ignored
+    ASSERT_TRUE(runUntil([&] { return webView().activeDownloads() == 0; }));
+    EXPECT_EQ(events_.finishedDownloads.size(), 1u);
+    EXPECT_TRUE(events_.failedDownloads.empty());
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "late.csv"));
+}
+
+}  // namespace
+}  // namespace halvik

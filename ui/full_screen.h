@@ -1,0 +1,18 @@
+// The text of the full-screen log line: rectangles as "{{x, y}, {w, h}}" and the camera strip as the
+// shortest decimal that reads back the same, always with a point ("0.0", "32.0", "12.5"). Pure functions;
+// AppDelegate::reachTheCamera (full_screen.cpp) writes the line on the main thread.
+#pragma once
+
+#include <string>
+
+#include "platform/desktop.h"
+
+namespace halvik {
+
+std::string rectangleText(const platform::Rect& rect);
+std::string stripText(double points);
+
+// "full screen: window {{…}}, screen {{…}}, camera strip 0.0"
+std::string fullScreenLine(const platform::Rect& window, const platform::Rect& screen, double strip);
+
+}  // namespace halvik

@@ -1,0 +1,172 @@
+#include "ui/navigation.h"
+
+#include <glib.h>
+
+#include <memory>
+
+#include "app/app_delegate.h"
+#include "services/backend.h"
+
+namespace halvik {
+namespace {
+
+constexpr const char* kBackendHost = "127.0.0.1";
+
+struct UriFree {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using UriPtr = std::unique_ptr<GUri, UriFree>;
+
+UriPtr parse(const std::string& url) {
+    // No normalisation: hosts are compared as the text the address holds.
+    return UriPtr(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
+}
+
+bool handedToTheDesktop(const char* scheme) {
+    const std::string s = scheme != nullptr ? scheme : "";
+    return s == "http" || s == "https" || s == "mailto";
+}
+
+}  // namespace
+
+std::optional<std::string> hostOf(const std::string& url) {
+    const UriPtr uri = parse(url);
+    if (!uri || g_uri_get_host(uri.get()) == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(g_uri_get_host(uri.get()));
+}
+
+NavigationVerdict navigationVerdict(const std::optional<std::string>& url, std::int64_t port) {
+    if (!url || url->empty()) {
+        return NavigationVerdict::Cancel;
+    }
+    const UriPtr uri = parse(*url);
+    if (!uri) {
+        return NavigationVerdict::Cancel;
+    }
+    const std::string scheme = g_uri_get_scheme(uri.get());
+    if (scheme == "about") {
+        return NavigationVerdict::Allow;
+    }
+    const char* host = g_uri_get_host(uri.get());
+    const int uriPort = g_uri_get_port(uri.get());  // -1: none written
+    if (host != nullptr && std::string(host) == kBackendHost && uriPort != -1 && uriPort == port) {
+        return NavigationVerdict::Allow;
+    }
+    return handedToTheDesktop(g_uri_get_scheme(uri.get())) ? NavigationVerdict::HandOver
+                                                           : NavigationVerdict::Cancel;
+}
+
+bool AppDelegate::decideNavigation(const std::optional<std::string>& url) {
+    const NavigationVerdict verdict = navigationVerdict(url, config_.port);
+    if (verdict == NavigationVerdict::HandOver) {
+        platform_.desktop.openExternally(*url);
+    }
+    return verdict == NavigationVerdict::Allow;
+}
+
+void AppDelegate::popupRequested(const std::string& url) {
+    // A fresh request in the one view: the navigation rules apply to it again.
+    if (webView_) {
+        webView_->loadUri(url);
+    }
+}
+
+void AppDelegate::provisionalLoadFailed(platform::LoadFailure kind) {
+    // A load replaced by a newer one, or stopped by a decision, failed nothing the user asked for: the page
+    // they are on stays.
+    if (kind == platform::LoadFailure::Network) {
+        showNotResponding();
+    }
+}
+
+void AppDelegate::contentProcessEnded() {
+    // A blank window otherwise; Ctrl+R brings the CRM back.
+    showNotResponding();
+}
+
+void AppDelegate::showNotResponding() {
+    const std::string folder = displayedFolder(config_.dataDir, config_.homeDir);
+    showMessage(
+        L("CRM не отвечает. Нажмите Ctrl+R, чтобы повторить. Подробности в файле app.log в папке «" + folder +
+              "».",
+          "The CRM is not responding. Press Ctrl+R to retry. Details are in app.log in “" + folder + "”."));
+}
+
+void AppDelegate::pageFinished(const std::string& title) {
+    // Status pages have no title and leave the last one in place.
+    if (window_ && !title.empty()) {
+        window_->setTitle(title);
+    }
+}
+
+void AppDelegate::fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) {
+    if (!window_) {
+        answer(std::nullopt);
+        return;
+    }
+    window_->chooseFiles(multiple, std::move(answer));
+}
+
+void AppDelegate::downloadStarted(std::shared_ptr<platform::Download> download) {
+    if (!window_) {
+        download->cancel();
+        return;
+    }
+    window_->chooseSaveLocation(download->suggestedFileName(), platform_.desktop.downloadsFolder(),
+                                [download](std::optional<std::string> path) {
+                                    if (path) {
+                                        download->saveTo(*path);
+                                    } else {
+                                        download->cancel();
+                                    }
+                                });
+}
+
+void AppDelegate::downloadFinished(const std::string& path) {
+    note("download saved: " + path);
+}
+
+void AppDelegate::downloadFailed(const std::string& path, const std::string& reason) {
+    note("download failed: " + path + ": " + reason);
+}
+
+void AppDelegate::goBack() {
+    if (webView_) {
+        webView_->goBack();
+    }
+}
+
+void AppDelegate::goForward() {
+    if (webView_) {
+        webView_->goForward();
+    }
+}
+
+void AppDelegate::goHome() {
+    loadHome();
+}
+
+void AppDelegate::reload() {
+    if (!webView_) {
+        return;
+    }
+    // Only the host is compared: a status page (no host) reloads as the home page, which is what its
+    // text asks for.
+    const auto current = webView_->currentUri();
+    const std::optional<std::string> host = current ? hostOf(*current) : std::nullopt;
+    if (host == std::optional<std::string>(kBackendHost)) {
+        webView_->reload();
+    } else {
+        loadHome();
+    }
+}
+
+void AppDelegate::showWindow() {
+    if (window_) {
+        window_->show();
+    }
+}
+
+}  // namespace halvik

@@ -1,0 +1,27 @@
+// The web view's navigation rules that need no platform: where an address may load, and the text of the
+// not-responding page's folder. AppDelegate's web view events and commands (navigation.cpp) apply them
+// on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace halvik {
+
+enum class NavigationVerdict {
+    Allow,     // loads in the window
+    HandOver,  // opened by the desktop's default application, cancelled in the window
+    Cancel,    // dropped
+};
+
+// The backend's own pages (host exactly "127.0.0.1" as text, port written out and equal to `port`) and
+// "about:" pages load in the window. Other web and mail addresses go to the desktop; anything else (file,
+// data, javascript, blob, custom schemes, unparsable text, no address) is dropped, since a page must not
+// make the desktop open local files or programs.
+NavigationVerdict navigationVerdict(const std::optional<std::string>& url, std::int64_t port);
+
+// The host part of `url`, exactly as written; none when it has none or does not parse.
+std::optional<std::string> hostOf(const std::string& url);
+
+}  // namespace halvik
