@@ -143,3 +143,23 @@ demo_page_shown() {
                 -fill black +opaque '#2459c9' -fill white -opaque '#2459c9' -format '%[fx:mean]' info:)" \
             'BEGIN { exit !(text > 0.01 && links > 0.001) }'
 }
+
+# install_shell PROGRAM FOLDER: lays PROGRAM out as installed in FOLDER (bin/halvik-crm, with the fixture
+# backend, found from $here, as share/halvik-crm/launcher.sh) and prints the installed program's path.
+install_shell() {
+    mkdir -p "$2/bin" "$2/share/halvik-crm"
+    cp "$1" "$2/bin/halvik-crm"
+    cp "$(dirname "$here")/fixtures/backend.sh" "$2/share/halvik-crm/launcher.sh"
+    echo "$2/bin/halvik-crm"
+}
+
+# press KEY...: gives the program's window the focus and types KEY... (xdotool key names) into it.
+press() {
+    id=$(shell_window) || return 1
+    xdotool windowactivate --sync "$id" key --clearmodifiers "$@"
+}
+
+# fixture_pid LOG: the process id the fixture backend printed in LOG (its start line).
+fixture_pid() {
+    sed -n 's/^fixture backend: mode .*, pid \([0-9]*\)$/\1/p' "$1" | tail -n 1 | grep .
+}
