@@ -7,7 +7,6 @@
 namespace halvik {
 namespace {
 
-constexpr const char* kFullScreenKey = "fullScreen";
 // Linux screens report no camera housing.
 constexpr double kCameraStrip = 0.0;
 

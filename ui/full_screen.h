@@ -9,6 +9,9 @@
 
 namespace halvik {
 
+// The setting that remembers full-screen mode for the next start.
+inline constexpr const char* kFullScreenKey = "fullScreen";
+
 std::string rectangleText(const platform::Rect& rect);
 std::string stripText(double points);
 

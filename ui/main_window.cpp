@@ -1,4 +1,5 @@
 #include "app/app_delegate.h"
+#include "ui/full_screen.h"
 #include "ui/window_frame.h"
 
 namespace halvik {
@@ -7,7 +8,6 @@ namespace {
 constexpr int kContentWidth = 1320;
 constexpr int kContentHeight = 880;
 constexpr const char* kFrameKey = "HalvikCRMMain";
-constexpr const char* kFullScreenKey = "fullScreen";
 
 }  // namespace
 

@@ -22,6 +22,20 @@ UriPtr parse(const std::string& url) {
     return UriPtr(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
 }
 
+// The port written in the address. The web view writes addresses in their standard form, which leaves out
+// a web scheme's own port: "http://127.0.0.1/" is port 80, so a backend on port 80 stays in the window. Any
+// other address without a port has none (-1), and never matches.
+int portOf(GUri& uri, const std::string& scheme) {
+    const int written = g_uri_get_port(&uri);
+    if (written != -1) {
+        return written;
+    }
+    if (scheme == "http") {
+        return 80;
+    }
+    return scheme == "https" ? 443 : -1;
+}
+
 bool handedToTheDesktop(const char* scheme) {
     const std::string s = scheme != nullptr ? scheme : "";
     return s == "http" || s == "https" || s == "mailto";
@@ -50,8 +64,7 @@ NavigationVerdict navigationVerdict(const std::optional<std::string>& url, std::
         return NavigationVerdict::Allow;
     }
     const char* host = g_uri_get_host(uri.get());
-    const int uriPort = g_uri_get_port(uri.get());  // -1: none written
-    if (host != nullptr && std::string(host) == kBackendHost && uriPort != -1 && uriPort == port) {
+    if (host != nullptr && std::string(host) == kBackendHost && portOf(*uri, scheme) == port) {
         return NavigationVerdict::Allow;
     }
     return handedToTheDesktop(g_uri_get_scheme(uri.get())) ? NavigationVerdict::HandOver
@@ -67,8 +80,9 @@ bool AppDelegate::decideNavigation(const std::optional<std::string>& url) {
 }
 
 void AppDelegate::popupRequested(const std::string& url) {
-    // A fresh request in the one view: the navigation rules apply to it again.
-    if (webView_) {
+    // Decided before it is loaded: an address the window must not show goes to the desktop (or nowhere)
+    // and leaves the page as it is, with no load started for it.
+    if (webView_ && decideNavigation(url)) {
         webView_->loadUri(url);
     }
 }

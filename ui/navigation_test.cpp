@@ -26,8 +26,8 @@ TEST(NavigationVerdict, KeepsTheWindowOnTheBackendsOwnPages) {
         {"about:srcdoc", V::Allow},
         {"http://localhost:8780/", V::HandOver},  // hosts are compared as text
         {"http://127.0.0.1:8781/", V::HandOver},
-        {"http://127.0.0.1/", V::HandOver},     // no port written: not the backend's
-        {"http://127.0.0.1:80/", V::HandOver},  // nor one the scheme would imply
+        {"http://127.0.0.1/", V::HandOver},  // no port written: the scheme's own, 80
+        {"http://127.0.0.1:80/", V::HandOver},
         {"https://example.com/", V::HandOver},
         {"http://127.0.0.1:8780@example.com/", V::HandOver},  // the host is example.com
         {"mailto:team@example.com", V::HandOver},
@@ -46,6 +46,12 @@ TEST(NavigationVerdict, KeepsTheWindowOnTheBackendsOwnPages) {
     }
     EXPECT_EQ(navigationVerdict("http://127.0.0.1:9000/", 9000), V::Allow);
     EXPECT_EQ(navigationVerdict("http://127.0.0.1:8780/", 9000), V::HandOver);
+    // The web view leaves a web scheme's own port out of the addresses it hands over.
+    EXPECT_EQ(navigationVerdict("http://127.0.0.1/", 80), V::Allow);
+    EXPECT_EQ(navigationVerdict("http://127.0.0.1:80/", 80), V::Allow);
+    EXPECT_EQ(navigationVerdict("https://127.0.0.1/", 443), V::Allow);
+    EXPECT_EQ(navigationVerdict("https://127.0.0.1/", 80), V::HandOver);
+    EXPECT_EQ(navigationVerdict("mailto:x@127.0.0.1", 80), V::HandOver);
 }
 
 class WebViewEventsTest : public ::testing::Test {
@@ -77,6 +83,15 @@ TEST_F(WebViewEventsTest, APopUpLoadsInTheOneViewWithAFreshRequest) {
     events().popupRequested("http://127.0.0.1:8780/deals");
     EXPECT_EQ(view().uriLoads.back(), "http://127.0.0.1:8780/deals");
     EXPECT_EQ(installed_.fake.desktop.openedExternally.size(), 0u);
+}
+
+TEST_F(WebViewEventsTest, APopUpElsewhereGoesToTheDesktopWithoutALoadInTheView) {
+    const std::size_t loads = view().uriLoads.size();
+    events().popupRequested("https://docs.example.com/");
+    events().popupRequested("file:///etc/passwd");
+    EXPECT_EQ(view().uriLoads.size(), loads);  // no load whose limit could later stop the page
+    EXPECT_EQ(installed_.fake.desktop.openedExternally,
+              std::vector<std::string>{"https://docs.example.com/"});
 }
 
 TEST_F(WebViewEventsTest, OnlyANetworkFailureOrALostContentProcessShowsTheNotRespondingPage) {

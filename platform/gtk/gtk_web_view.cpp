@@ -223,7 +223,7 @@ gboolean GtkWebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
     if (!isNavigation(type)) {
         return FALSE;  // responses: WebKit shows what it can and downloads the rest
     }
-    bool allow = true;
+    bool allow = false;  // what a failed decision amounts to: nothing loads
     runGuarded("navigation decision", [&] {
         allow = static_cast<GtkWebView*>(self)->events_.decideNavigation(decisionUri(decision));
     });
