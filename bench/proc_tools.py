@@ -5,6 +5,7 @@
                                        then exec COMMAND: the process start as the benchmark counts it
   proc_tools.py pss PID                "KB COUNT": PSS summed over PID and its descendants, and how many
   proc_tools.py ticks PID              utime+stime+cutime+cstime summed over PID and its descendants
+  proc_tools.py each PID               the same per process: "PID NAME TICKS" a line
   proc_tools.py tree PID               the ids of PID and its descendants, one a line
   proc_tools.py stop PID [SECONDS]     SIGTERM to PID, then seconds until it is gone (a zombie counts as
                                        gone); exits 1 if it is still there after SECONDS (15)
@@ -67,13 +68,23 @@ def main(argv):
     elif command == "pss":
         sizes = [kb for kb in map(pss_kb, tree(pid)) if kb is not None]
         print(sum(sizes), len(sizes))
-    elif command == "ticks":
+    elif command in ("ticks", "each"):
         total = 0
         for member in tree(pid):
             fields = stat_fields(member)
             if fields:  # utime, stime, cutime, cstime are fields 14-17 of stat, 12-15 here
-                total += sum(int(value) for value in fields[11:15])
-        print(total)
+                ticks = sum(int(value) for value in fields[11:15])
+                total += ticks
+                if command == "each":
+                    try:
+                        with open(f"/proc/{member}/cmdline", "rb") as f:
+                            words = f.read().split(b"\0")
+                        name = " ".join(w.decode(errors="replace").rsplit("/", 1)[-1] for w in words[:2])
+                    except OSError:
+                        name = "?"
+                    print(member, name.replace(" ", "_"), ticks)
+        if command == "ticks":
+            print(total)
     elif command == "stop":
         bound = float(argv[3]) if len(argv) > 3 else 15.0
         start = time.monotonic()
