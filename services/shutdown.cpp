@@ -6,8 +6,26 @@
 
 namespace halvik {
 
-bool anyRunning(const std::vector<std::shared_ptr<platform::ChildTask>>& tasks) {
+bool anyRunning(const Tasks& tasks) {
     return std::any_of(tasks.begin(), tasks.end(), [](const auto& task) { return task->isRunning(); });
+}
+
+void stopTasks(const Tasks& tasks, platform::Clock& clock, double graceSeconds, double pollSeconds) {
+    // Every child hears SIGTERM before any waiting, so they all wind down within one shared grace.
+    for (const auto& task : tasks) {
+        if (task->isRunning()) {
+            task->terminate();
+        }
+    }
+    const double deadline = clock.now() + graceSeconds;
+    while (anyRunning(tasks) && clock.now() < deadline) {
+        clock.sleep(pollSeconds);
+    }
+    for (const auto& task : tasks) {
+        if (task->isRunning()) {
+            task->kill();
+        }
+    }
 }
 
 void AppDelegate::stopServices() {
@@ -15,22 +33,7 @@ void AppDelegate::stopServices() {
         tunnelTimer_->invalidate();
         tunnelTimer_.reset();
     }
-    // Every child hears SIGTERM before any waiting, so they all wind down within one shared grace.
-    for (const auto& task : services_) {
-        if (task->isRunning()) {
-            task->terminate();
-        }
-    }
-    platform::Clock& clock = platform_.clock;
-    const double deadline = clock.now() + kShutdownGraceSeconds;
-    while (anyRunning(services_) && clock.now() < deadline) {
-        clock.sleep(kShutdownPollSeconds);
-    }
-    for (const auto& task : services_) {
-        if (task->isRunning()) {
-            task->kill();
-        }
-    }
+    stopTasks(services_, platform_.clock, kShutdownGraceSeconds, kShutdownPollSeconds);
     services_.clear();
 }
 

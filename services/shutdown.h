@@ -12,6 +12,12 @@ namespace halvik {
 inline constexpr double kShutdownGraceSeconds = 3.0;  // after the last SIGTERM, before SIGKILL
 inline constexpr double kShutdownPollSeconds = 0.1;
 
-bool anyRunning(const std::vector<std::shared_ptr<platform::ChildTask>>& tasks);
+using Tasks = std::vector<std::shared_ptr<platform::ChildTask>>;
+
+bool anyRunning(const Tasks& tasks);
+
+// SIGTERM to every running task in order, then one shared grace of `graceSeconds` on `clock`, checked
+// every `pollSeconds` while any runs (blocking the main thread), then SIGKILL to the survivors.
+void stopTasks(const Tasks& tasks, platform::Clock& clock, double graceSeconds, double pollSeconds);
 
 }  // namespace halvik

@@ -9,23 +9,9 @@
 #include "app/app_delegate.h"
 #include "services/backend.h"
 #include "services/child_process.h"
+#include "services/shutdown.h"
 
 namespace halvik {
-namespace {
-
-// Blocks the main thread for up to the grace period: a new proxy must not start beside the old one.
-void endProxy(platform::ChildTask& proxy, platform::Clock& clock) {
-    proxy.terminate();
-    const double deadline = clock.now() + kTunnelGraceSeconds;
-    while (proxy.isRunning() && clock.now() < deadline) {
-        clock.sleep(kTunnelPollSeconds);
-    }
-    if (proxy.isRunning()) {
-        proxy.kill();
-    }
-}
-
-}  // namespace
 
 double nextTunnelBackoff(double delay) {
     return std::min(delay * 2, kTunnelBackoffCapSeconds);
@@ -80,7 +66,8 @@ void AppDelegate::restartTunnelIfWanted() {
     if (tunnel_ && tunnel_->isRunning()) {
         // Once up, the proxy keeps its session; a new key reaches it at its next start.
         if (keyChanged && !up) {
-            endProxy(*tunnel_, platform_.clock);
+            // Blocks for up to the grace period: a new proxy must not start beside the old one.
+            stopTasks({tunnel_}, platform_.clock, kTunnelGraceSeconds, kTunnelPollSeconds);
             restartAtOnce();
         }
         return;
