@@ -1,7 +1,5 @@
 #include "tunnel/tunnel_supervisor.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
