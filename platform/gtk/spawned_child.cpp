@@ -2,19 +2,142 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace halvik::platform {
 namespace {
+
+// The step before the new program runs that failed in the child, reported with its errno through a
+// pipe that closes on a successful exec.
+enum class Step : int { setup, workingDirectory, exec };
+struct ChildFailure {
+    Step step = Step::setup;
+    int error = 0;
+};
+
+// Everything the child needs, made before fork: between fork and exec only async-signal-safe calls run.
+struct ExecPlan {
+    explicit ExecPlan(const ChildSpec& spec) : argvText{spec.executable} {
+        argvText.insert(argvText.end(), spec.arguments.begin(), spec.arguments.end());
+        for (const auto& [name, value] : spec.environment) {
+            envText.push_back(name + "=" + value);
+        }
+        for (auto& a : argvText) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        for (auto& e : envText) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        executable = spec.executable.c_str();
+        directory = spec.workingDirectory.empty() ? nullptr : spec.workingDirectory.c_str();
+        outputFd = spec.outputFd;
+        rlimit files{};
+        openMax = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                      ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20))
+                      : 1 << 16;
+    }
+
+    std::vector<std::string> argvText;
+    std::vector<std::string> envText;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    const char* executable = nullptr;
+    const char* directory = nullptr;
+    int outputFd = -1;
+    int openMax = 0;
+    pid_t parent = ::getpid();
+};
+
+// --- In the child, between fork and exec: async-signal-safe calls only. ---
+
+[[noreturn]] void fail(int reportFd, Step step) noexcept {
+    const ChildFailure failure{step, errno};
+    [[maybe_unused]] const ssize_t written = ::write(reportFd, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+void closeRange(unsigned low, unsigned high, int openMax) noexcept {
+    if (low > high || ::close_range(low, high, 0) == 0) {
+        return;
+    }
+    // Kernels before 5.9 have no close_range.
+    for (unsigned fd = low; fd <= high && fd < static_cast<unsigned>(openMax); ++fd) {
+        ::close(static_cast<int>(fd));
+    }
+}
+
+// `from` becomes `to`, inheritable.
+bool redirect(int from, int to) noexcept {
+    if (from == to) {
+        return ::fcntl(to, F_SETFD, 0) == 0;
+    }
+    return ::dup2(from, to) == to;
+}
+
+[[noreturn]] void becomeChild(const ExecPlan& plan, int reportFd) noexcept {
+    // Die of SIGTERM when the shell dies without stopping this child. The request only holds from here
+    // on: a shell already gone has left the child to another parent, and it must not run unsupervised.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != plan.parent) {
+        ::_exit(127);
+    }
+
+    // The shell ignores or handles SIGTERM itself; its children must die of it. SIGPIPE and SIGINT
+    // likewise. No handler of the shell's may run here either, so every handled signal goes back to its
+    // default; other ignored ones stay ignored, as exec would leave them. Signals are still all blocked.
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction current {};
+        if (number == SIGKILL || number == SIGSTOP || ::sigaction(number, nullptr, &current) != 0) {
+            continue;
+        }
+        const bool mustDefault = number == SIGTERM || number == SIGPIPE || number == SIGINT;
+        if (mustDefault || (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL)) {
+            struct sigaction reset {};
+            reset.sa_handler = SIG_DFL;
+            ::sigaction(number, &reset, nullptr);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+
+    if (plan.outputFd >= 0 &&
+        (!redirect(plan.outputFd, STDOUT_FILENO) || !redirect(plan.outputFd, STDERR_FILENO))) {
+        fail(reportFd, Step::setup);
+    }
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0 || !redirect(input, STDIN_FILENO)) {
+        fail(reportFd, Step::setup);
+    }
+    // Nothing else of the shell's (sockets, the display connection) reaches the child; the report pipe
+    // closes itself at exec.
+    const auto report = static_cast<unsigned>(reportFd);
+    closeRange(STDERR_FILENO + 1, report - 1, plan.openMax);
+    closeRange(report + 1, ~0U, plan.openMax);
+
+    if (plan.directory != nullptr && ::chdir(plan.directory) != 0) {
+        fail(reportFd, Step::workingDirectory);
+    }
+    ::execve(plan.executable, plan.argv.data(), plan.envp.data());
+    fail(reportFd, Step::exec);
+}
+
+// --- In the shell. ---
 
 class SpawnedChild final : public ChildTask {
   public:
@@ -36,8 +159,8 @@ class SpawnedChild final : public ChildTask {
     pid_t processId() const override { return pid_; }
 
   private:
-    // What a failed posix_spawn with this result says to the user.
-    std::string failureText(int result) const;
+    // What a child that failed at `failure` says to the user.
+    std::string failureText(const ChildFailure& failure) const;
     void signal(int number) {
         if (isRunning()) {
             ::kill(pid_, number);
@@ -50,95 +173,75 @@ class SpawnedChild final : public ChildTask {
     bool exited_ = false;
 };
 
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions{};
-    posix_spawnattr_t attributes{};
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
 bool SpawnedChild::launch(std::string& error) {
     if (launched_) {
         error = "the process was already started";
         return false;
     }
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (spec_.outputFd >= 0) {
-        posix_spawn_file_actions_adddup2(&setup.actions, spec_.outputFd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&setup.actions, spec_.outputFd, STDERR_FILENO);
-    }
-    // Nothing else of the shell's (sockets, the display connection) leaks into the child.
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-    if (!spec_.workingDirectory.empty()) {
-        posix_spawn_file_actions_addchdir_np(&setup.actions, spec_.workingDirectory.c_str());
-    }
-
-    // The shell ignores or handles SIGTERM itself; its children must die of it. SIGPIPE likewise, which
-    // GLib-based programs often ignore.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigset_t noMask;
-    sigemptyset(&noMask);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setsigmask(&setup.attributes, &noMask);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    std::vector<std::string> argvText;
-    argvText.push_back(spec_.executable);
-    argvText.insert(argvText.end(), spec_.arguments.begin(), spec_.arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : spec_.environment) {
-        envText.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (auto& e : envText) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-
     launched_ = true;
-    const int result = posix_spawn(&pid_, spec_.executable.c_str(), &setup.actions, &setup.attributes,
-                                   argv.data(), envp.data());
-    if (result != 0) {
-        pid_ = 0;
-        exited_ = true;
-        error = failureText(result);
+    exited_ = true;  // until a child runs
+    const ExecPlan plan(spec_);
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        error = "“" + spec_.executable + "”: " + std::strerror(errno);
         return false;
     }
+    const UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    if (writeEnd.get() <= STDERR_FILENO) {
+        // Above the standard streams, which the child replaces before it is done with the pipe.
+        writeEnd = UniqueFd(::fcntl(writeEnd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    }
+    if (!writeEnd.valid()) {
+        error = "“" + spec_.executable + "”: " + std::strerror(errno);
+        return false;
+    }
+
+    // No handler of the shell's may run in the child before it has reset them: block everything across
+    // the fork. The shell forks from its main thread, the one whose end the death signal follows.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        becomeChild(plan, writeEnd.get());
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    writeEnd.reset();
+    if (pid < 0) {
+        error = "“" + spec_.executable + "”: " + std::strerror(forkError);
+        return false;
+    }
+
+    // End of file: the exec went through. A report: the child has ended, and is reaped here.
+    ChildFailure failure{};
+    ssize_t got = 0;
+    do {
+        got = ::read(readEnd.get(), &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        error = failureText(failure);
+        return false;
+    }
+    pid_ = pid;
+    exited_ = false;
     return true;
 }
 
-std::string SpawnedChild::failureText(int result) const {
-    const std::string reason = std::strerror(result);
-    if (result == ENOENT) {
-        // The child enters the working directory before it runs the program, so a missing one is
-        // reported first. With both present, what is missing is the interpreter the program names.
-        struct stat info {};
-        if (!spec_.workingDirectory.empty() && ::stat(spec_.workingDirectory.c_str(), &info) != 0 &&
-            errno == ENOENT) {
-            return "working directory “" + spec_.workingDirectory + "”: " + reason;
-        }
-        if (::access(spec_.executable.c_str(), X_OK) == 0) {
-            return "“" + spec_.executable + "”: its interpreter was not found (" + reason + ")";
-        }
+std::string SpawnedChild::failureText(const ChildFailure& failure) const {
+    const std::string reason = std::strerror(failure.error);
+    if (failure.step == Step::workingDirectory) {
+        return "working directory “" + spec_.workingDirectory + "”: " + reason;
+    }
+    // The kernel says ENOENT for a missing interpreter too: the program itself is there.
+    if (failure.step == Step::exec && failure.error == ENOENT &&
+        ::access(spec_.executable.c_str(), X_OK) == 0) {
+        return "“" + spec_.executable + "”: its interpreter was not found (" + reason + ")";
     }
     return "“" + spec_.executable + "”: " + reason;
 }

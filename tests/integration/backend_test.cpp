@@ -1,5 +1,5 @@
 // The backend start, readiness wait and shutdown with real processes: the fixture backend
-// (tests/fixtures/backend.sh, its mode in HALVIK_BACKEND_MODE) as launcher.sh, the posix_spawn launcher,
+// (tests/fixtures/backend.sh, its mode in HALVIK_BACKEND_MODE) as launcher.sh, the fork-and-exec launcher,
 // the libsoup probe and the GLib main loop, in a temporary data directory. The window is the fake one.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-// Real children started through AppDelegate::process() and the posix_spawn launcher.
+// Real children started through AppDelegate::process() and the fork-and-exec launcher.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -114,15 +114,21 @@ TEST_F(RealChildTest, InterleavesWithTheShellWithoutOverwriting) {
     EXPECT_EQ(shellLines, 200);
 }
 
-TEST_F(RealChildTest, DiesOfSigtermEvenWhenTheShellIgnoresIt) {
+TEST_F(RealChildTest, DiesOfSigtermEvenWhenTheShellIgnoresOrBlocksIt) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction previous {};
     ::sigaction(SIGTERM, &ignore, &previous);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t previousMask;
+    ::pthread_sigmask(SIG_BLOCK, &term, &previousMask);
     AppDelegate& shell = delegate();
     auto task = shell.process(fixture("child.sh"), {"sleep"});
     std::string error;
     const bool launched = task->launch(error);
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     ::sigaction(SIGTERM, &previous, nullptr);
     ASSERT_TRUE(launched) << error;
     EXPECT_TRUE(task->isRunning());
@@ -237,6 +243,7 @@ TEST_F(RealChildTest, AFailedStartNamesTheReason) {
         {noInterpreter, "",
          "“" + noInterpreter + "”: its interpreter was not found (No such file or directory)"},
         {"/bin/true", gone, "working directory “" + gone + "”: No such file or directory"},
+        {"/bin/true", notExecutable, "working directory “" + notExecutable + "”: Not a directory"},
         // The directory is entered before the program is looked for.
         {missing, gone, "working directory “" + gone + "”: No such file or directory"},
     };

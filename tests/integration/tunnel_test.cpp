@@ -1,4 +1,4 @@
-// The tunnel supervisor with real proxies: started through the posix_spawn launcher, waited for with
+// The tunnel supervisor with real proxies: started through the fork-and-exec launcher, waited for with
 // the real clock. Ticks are driven by hand through the fake queue.
 #include <gtest/gtest.h>
 
