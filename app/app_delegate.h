@@ -36,6 +36,7 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     bool applicationShouldHandleReopen() override;
     bool applicationShouldTerminate() override;
     void applicationWillTerminate() override;
+    void applicationDisplayLost() override;
 
     // Application log (services/app_log.cpp).
     void openLog();

@@ -26,4 +26,12 @@ void AppDelegate::applicationWillTerminate() {
     platform_.desktop.settings().flush();
 }
 
+void AppDelegate::applicationDisplayLost() {
+    // Not a quit the user asked for: say in the log why the backend stops.
+    if (anyRunning(services_)) {
+        note("the display connection was lost: stopping every child process");
+    }
+    applicationWillTerminate();
+}
+
 }  // namespace halvik

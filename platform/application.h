@@ -17,6 +17,10 @@ class ApplicationEvents {
     virtual bool applicationShouldTerminate() = 0;
     // The quit is going ahead: the last moment to stop what must not outlive the process.
     virtual void applicationWillTerminate() = 0;
+    // The connection to the display is gone: the last moment to stop the children before the process
+    // ends with status 1. Called from the toolkit's fatal-error path: windows and dialogs must not be
+    // touched, and the main loop no longer runs.
+    virtual void applicationDisplayLost() = 0;
 };
 
 class Application {

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+    libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libx11-dev
     libgtest-dev libgmock-dev
     python3 bash
     xvfb xauth dbus dbus-x11 openbox xdotool wmctrl imagemagick x11-utils dpkg-dev file

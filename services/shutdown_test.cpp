@@ -127,5 +127,33 @@ TEST_F(Shutdown, AConfirmedQuitStopsTheChildrenBeforeTheProcessEnds) {
     EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
 }
 
+TEST_F(Shutdown, ALostDisplayStopsEveryChildSaysSoInTheLogAndTouchesNoWindow) {
+    AppDelegate& shell = runWith({.ignoresSigterm = true}, {});
+    installed_.fake.application.run(shell);
+    installed_.fake.application.calls.clear();
+    const auto effectsBefore = installed_.fake.desktop.effects;
+    installed_.fake.application.loseDisplay();
+    EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
+    EXPECT_EQ(child(1).signals, Signals{SIGTERM});
+    EXPECT_TRUE(shell.services().empty());
+    EXPECT_FALSE(shell.hasTunnelTimer());
+    EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
+    EXPECT_EQ(installed_.fake.desktop.effects, effectsBefore);
+    EXPECT_TRUE(installed_.fake.desktop.window->alerts.empty()) << "no quit question on the way out";
+    EXPECT_NE(testing::readFile(installed_.log())
+                  .find("[app] the display connection was lost: stopping every child process\n"),
+              std::string::npos)
+        << testing::readFile(installed_.log());
+    EXPECT_EQ(installed_.fake.application.calls, std::vector<std::string>{"exit 1"});
+}
+
+TEST_F(Shutdown, ALostDisplayWithNoChildRunningWritesNoLogLine) {
+    installed_.fake.application.run(installed_.launch({{.ready = true}}));
+    queue().advance(0.01);  // a server that already answered: nothing started, no log
+    installed_.fake.application.loseDisplay();
+    EXPECT_FALSE(std::filesystem::exists(installed_.log()));
+    EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
+}
+
 }  // namespace
 }  // namespace halvik

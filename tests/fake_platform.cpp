@@ -174,6 +174,13 @@ void FakeApplication::activate() {
     }
 }
 
+void FakeApplication::loseDisplay() {
+    if (events_ != nullptr) {
+        events_->applicationDisplayLost();
+    }
+    calls.push_back("exit 1");
+}
+
 void FakeApplication::terminate() {
     calls.push_back("quit asked");
     if (events_ != nullptr) {

@@ -145,6 +145,8 @@ class FakeApplication final : public platform::Application {
     void exit(int status) override { calls.push_back("exit " + std::to_string(status)); }
     // The desktop activates the program (a start, or a start while it runs).
     void activate();
+    // The display connection breaks: the controller hears of it, then the process would end with 1.
+    void loseDisplay();
 
     std::vector<std::string> calls;
 

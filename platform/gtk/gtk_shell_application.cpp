@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/gtk/display_loss.h"
 #include "platform/gtk/gtk_desktop.h"
 
 namespace halvik::platform {
@@ -57,8 +58,17 @@ void GtkShellApplication::exit(int status) {
     std::exit(status);
 }
 
-void GtkShellApplication::started(GApplication*, gpointer) {
-    runGuarded("application start-up", [] { preferLightTheme(); });
+void GtkShellApplication::started(GApplication*, gpointer self) {
+    auto* shell = static_cast<GtkShellApplication*>(self);
+    runGuarded("application start-up", [shell] {
+        preferLightTheme();
+        // The display is open by now.
+        watchDisplayLoss([shell] {
+            if (shell->events_ != nullptr) {
+                shell->events_->applicationDisplayLost();
+            }
+        });
+    });
 }
 
 void GtkShellApplication::activated(GApplication* application, gpointer self) {
