@@ -46,4 +46,30 @@ std::vector<ChildProcess> childrenOf(pid_t parent) {
     return children;
 }
 
+std::optional<Memory> memoryOf(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    Memory memory;
+    int found = 0;
+    std::string line;
+    while (std::getline(file, line)) {  // the first line names the range, the others "Name: N kB"
+        std::istringstream fields(line);
+        std::string name;
+        long kb = 0;
+        if (!(fields >> name >> kb)) {
+            continue;
+        }
+        if (name == "Rss:") {
+            memory.rssKb = kb;
+            ++found;
+        } else if (name == "Pss:") {
+            memory.pssKb = kb;
+            ++found;
+        }
+    }
+    if (found < 2) {
+        return std::nullopt;
+    }
+    return memory;
+}
+
 }  // namespace halvik::testing

@@ -1,9 +1,10 @@
-// What /proc says about this process: its open descriptors and its child processes. Used by the tunnel
-// restart test and the stability benchmarks to see that nothing piles up. Any thread.
+// What /proc says about a process: open descriptors, child processes, memory. Used by the tunnel restart
+// test and the stability benchmarks (bench/) to see that nothing piles up. Any thread.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,12 @@ std::vector<std::string> openFds();
 
 // The processes whose parent is `parent`, read from /proc.
 std::vector<ChildProcess> childrenOf(pid_t parent);
+
+// Resident and proportional set size of `pid` (/proc/PID/smaps_rollup), in KiB; none once it is gone.
+struct Memory {
+    long rssKb = 0;
+    long pssKb = 0;
+};
+std::optional<Memory> memoryOf(pid_t pid);
 
 }  // namespace halvik::testing
