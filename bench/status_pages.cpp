@@ -53,8 +53,8 @@ std::string command(pid_t pid) {
 void report(const char* label, int steps) {
     const auto line = [](const std::string& name, const std::optional<testing::Memory>& memory) {
         if (memory) {
-            std::printf("  %-22s RSS %7.1f MB, PSS %7.1f MB\n", name.c_str(), memory->rssKb / 1024.0,
-                        memory->pssKb / 1024.0);
+            std::printf("  %-22s RSS %7.1f MB, PSS %7.1f MB, private %7.1f MB\n", name.c_str(),
+                        memory->rssKb / 1024.0, memory->pssKb / 1024.0, memory->privateKb / 1024.0);
         }
     };
     std::printf("%s %d steps:\n", label, steps);

@@ -64,6 +64,8 @@ std::optional<Memory> memoryOf(pid_t pid) {
         } else if (name == "Pss:") {
             memory.pssKb = kb;
             ++found;
+        } else if (name == "Private_Clean:" || name == "Private_Dirty:") {
+            memory.privateKb += kb;
         }
     }
     if (found < 2) {

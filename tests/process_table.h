@@ -21,10 +21,13 @@ std::vector<std::string> openFds();
 // The processes whose parent is `parent`, read from /proc.
 std::vector<ChildProcess> childrenOf(pid_t parent);
 
-// Resident and proportional set size of `pid` (/proc/PID/smaps_rollup), in KiB; none once it is gone.
+// Resident and proportional set size of `pid` and its private pages (/proc/PID/smaps_rollup), in KiB;
+// none once it is gone. Private pages are the process's own: other processes mapping the same libraries
+// move its PSS, not them.
 struct Memory {
     long rssKb = 0;
     long pssKb = 0;
+    long privateKb = 0;
 };
 std::optional<Memory> memoryOf(pid_t pid);
 
