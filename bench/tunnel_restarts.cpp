@@ -33,9 +33,11 @@ void report(const char* label, int restarts) {
         g_usleep(1000);
     }
     const auto memory = testing::memoryOf(self);
-    std::printf("%-22s %5d restarts: RSS %7.1f MB, PSS %7.1f MB, %zu open fds, %zu children\n", label,
-                restarts, memory ? memory->rssKb / 1024.0 : 0.0, memory ? memory->pssKb / 1024.0 : 0.0,
-                testing::openFds().size(), testing::childrenOf(self).size());
+    std::printf(
+        "%-14s %5d restarts: RSS %6.1f MB, PSS %6.1f MB, private %6.1f MB, %zu open fds, %zu children\n",
+        label, restarts, memory ? memory->rssKb / 1024.0 : 0.0, memory ? memory->pssKb / 1024.0 : 0.0,
+        memory ? memory->privateKb / 1024.0 : 0.0, testing::openFds().size(),
+        testing::childrenOf(self).size());
     std::fflush(stdout);
 }
 
