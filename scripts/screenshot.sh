@@ -70,5 +70,5 @@ if ! wait_for "$limit" shown; then
 fi
 took=$(seconds_since "$started")
 cp "$work/shot.png" "$out"
-stop_shell
+stop_shell_checked screenshot
 echo "screenshot: $out ($page seen after $took s)"

@@ -25,5 +25,5 @@ status=$?
 [ "$status" -eq 0 ] || fail "second start exited with $status"
 wait_for 10 shell_window || fail "window not shown again"
 [ "$(shell_window)" = "$first" ] || fail "a different window came back"
-stop_shell
+stop_shell_checked "first start"
 echo "closed window came back on the second start"

@@ -30,14 +30,14 @@ moved="200 110 1000 700"
 moved_content="$((200 + left)) $((110 + top)) $((1000 - extra_w)) $((700 - extra_h))"
 wait_for 10 geometry_is "$moved" || fail "window at '$(window_geometry)' after the move"
 wait_for 10 saved_is "$moved_content" || fail "saved '$(saved_value "$work" HalvikCRMMain)' after the move"
-stop_shell
+stop_shell_checked "first start"
 
 # Each start restores what the one before left; drift of any start shows in the next.
 for run in 1 2 3 4 5; do
     start_shell "$program" "$work"
     wait_for 30 geometry_is "$moved" || fail "restart $run: window at '$(window_geometry)', expected '$moved'"
     saved_is "$moved_content" || fail "restart $run: saved '$(saved_value "$work" HalvikCRMMain)'"
-    stop_shell
+    stop_shell_checked "restart $run"
 done
 echo "after 5 restarts: content $moved_content, X window $moved"
 
@@ -50,7 +50,7 @@ wait_for 10 geometry_is "0 0 1600 1000" || fail "full screen window at '$(window
 # Leaving full screen returns to a normal window, not to the screen-sized frame saved from full screen.
 wmctrl -i -r "$(shell_window)" -b remove,fullscreen
 wait_for 10 geometry_is "$outer_x $outer_y $outer_w $outer_h" || fail "left full screen at '$(window_geometry)'"
-stop_shell
+stop_shell_checked "fullScreen=true"
 echo "fullScreen=true: full screen at 0 0 1600 1000, then back to a centred 1320x880 window"
 
 # An unparsable file: no saved frame, not full screen; replaced by a proper one once the frame is saved.
@@ -59,5 +59,5 @@ start_shell "$program" "$work"
 wait_for 30 geometry_is "$outer_x $outer_y $outer_w $outer_h" || fail "unparsable file: window at '$(window_geometry)'"
 wait_for 10 saved_is "140 60 1320 880" || fail "unparsable file: saved '$(cat "$settings_file")'"
 full_screen && fail "unparsable file: full screen"
-stop_shell
+stop_shell_checked "unparsable file"
 echo "unparsable file: centred, then rewritten"

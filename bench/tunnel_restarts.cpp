@@ -1,0 +1,91 @@
+// Memory of the shell across tunnel proxy restarts: the real platform (posix_spawn launcher, GLib clock
+// and main loop) and AppDelegate's own supervisor, its tick called directly instead of every 10 s. The
+// proxies are real processes (tests/tunnel_restarts.h). Prints the shell's RSS, PSS and open descriptors
+// after a warm-up and as the restarts go on.
+//   tunnel-restarts [WARM-UP [RESTARTS]]   (100 and 1,000 by default)
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/app_delegate.h"
+#include "app/installation.h"
+#include "platform/gtk/glib_loop.h"
+#include "platform/gtk/gtk_desktop.h"
+#include "platform/gtk/gtk_shell_application.h"
+#include "platform/gtk/soup_probe.h"
+#include "platform/gtk/spawned_child.h"
+#include "tests/process_table.h"
+#include "tests/tunnel_restarts.h"
+
+namespace {
+
+using namespace halvik;
+
+// Prints one line of figures once GLib has reaped every proxy the shell handed to it.
+void report(const char* label, int restarts) {
+    const pid_t self = ::getpid();
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (testing::childrenOf(self).size() > 1 && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    const auto memory = testing::memoryOf(self);
+    std::printf(
+        "%-14s %5d restarts: RSS %6.1f MB, PSS %6.1f MB, private %6.1f MB, %zu open fds, %zu children\n",
+        label, restarts, memory ? memory->rssKb / 1024.0 : 0.0, memory ? memory->pssKb / 1024.0 : 0.0,
+        memory ? memory->privateKb / 1024.0 : 0.0, testing::openFds().size(),
+        testing::childrenOf(self).size());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int warmUp = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int restarts = argc > 2 ? std::atoi(argv[2]) : 1000;
+    std::string folder = (std::filesystem::temp_directory_path() / "tunnel-restarts-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path temp = folder;
+
+    platform::GtkShellApplication application;
+    platform::GLibClock clock;
+    platform::GLibMainQueue queue;
+    platform::SpawningLauncher launcher;
+    platform::SoupProbe probe;
+    platform::GtkDesktop desktop(nullptr, temp / "settings.ini");
+    platform::Platform platform{application, clock, queue, launcher, probe, desktop};
+    const Config config{9125, homeUrl(9125), temp / "data"};
+    testing::TunnelRestarts rig(temp / "bin", config.dataDir);
+    int status = 0;
+    {
+        AppDelegate shell(config, Installation{std::nullopt, temp / "bin"}, platform);
+        shell.openLog();
+        shell.startTunnel();
+        const auto tick = [&] { shell.restartTunnelIfWanted(); };
+        std::string error;
+        for (int i = 0; i < warmUp + restarts && error.empty(); ++i) {
+            error = rig.restart(shell, tick);
+            if (rig.restarts() == warmUp) {
+                report("after warm-up:", rig.restarts());
+            } else if (rig.restarts() == warmUp + restarts / 2) {
+                report("half-way:", rig.restarts());
+            } else if (rig.restarts() == warmUp + restarts) {
+                report("at the end:", rig.restarts());
+            }
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "tunnel-restarts: %s\n", error.c_str());
+            status = 1;
+        }
+        shell.stopServices();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(temp, ignored);
+    return status;
+}
