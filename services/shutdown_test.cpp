@@ -119,6 +119,37 @@ TEST_F(Shutdown, SigtermBeforeAnyChildExitsAtOnce) {
     EXPECT_TRUE(installed_.fake.launcher.prepared.empty());
 }
 
+// The application object's own SIGTERM watch, there from the program's start: before the launch it ends
+// the run at once; after it, it stops the children as the controller's watch does.
+TEST_F(Shutdown, SigtermToTheApplicationObjectBeforeTheLaunchExitsWithZeroAndStartsNothing) {
+    auto& application = installed_.fake.application;
+    application.run(installed_.shell());
+    application.sigterm();
+    EXPECT_EQ(application.calls, (std::vector<std::string>{"run", "exit 0"}));
+    EXPECT_FALSE(installed_.shell().hasWindow());
+    EXPECT_TRUE(installed_.fake.launcher.prepared.empty());
+}
+
+TEST_F(Shutdown, SigtermToTheApplicationObjectAfterTheLaunchStopsEveryChildWritesTheSettingsAndExits) {
+    auto& application = installed_.fake.application;
+    installed_.installProxy();
+    installed_.fake.launcher.nextScript = {.ignoresSigterm = true};
+    installed_.fake.probe.answers = {{.ready = false}, {.ready = true}};
+    application.run(installed_.shell());
+    application.activate();
+    queue().advance(0.01);
+    installed_.fake.launcher.nextScript = {};  // the proxy's
+    queue().advance(0.01);
+    ASSERT_EQ(installed_.shell().services().size(), 2u);
+
+    application.sigterm();
+    EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
+    EXPECT_EQ(child(1).signals, Signals{SIGTERM});
+    EXPECT_TRUE(installed_.shell().services().empty());
+    EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
+    EXPECT_EQ(application.calls, (std::vector<std::string>{"run", "hold", "exit 0"}));
+}
+
 TEST_F(Shutdown, AConfirmedQuitStopsTheChildrenBeforeTheProcessEnds) {
     AppDelegate& shell = runWith({.sigtermDelay = 0.2}, {});
     shell.applicationWillTerminate();

@@ -145,6 +145,8 @@ class FakeApplication final : public platform::Application {
     void exit(int status) override { calls.push_back("exit " + std::to_string(status)); }
     // The desktop activates the program (a start, or a start while it runs).
     void activate();
+    // A SIGTERM caught by the application object itself.
+    void sigterm() { routeSigterm(events_); }
 
     std::vector<std::string> calls;
 
