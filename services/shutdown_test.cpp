@@ -73,9 +73,8 @@ TEST_F(Shutdown, ChildrenShareOneGraceAndOnlyTheStubbornOneIsKilledAfterIt) {
     shell.stopServices();
     EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
     EXPECT_EQ(child(1).signals, Signals{SIGTERM});
-    // One grace for both: killed after 3 s, not 3 + 1, and never later than one poll past it.
-    EXPECT_GE(queue().now() - start, 3.0);
-    EXPECT_LE(queue().now() - start, 3.1 + 1e-9);
+    // One grace for both: killed after 3 s, not 3 + 1.
+    EXPECT_NEAR(queue().now() - start, 3.0, 1e-9);
     EXPECT_FALSE(child(0).isRunning());
     EXPECT_TRUE(shell.services().empty());
 }
@@ -85,7 +84,21 @@ TEST_F(Shutdown, BothChildrenHearSigtermBeforeAnyWaiting) {
     shell.stopServices();
     EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
     EXPECT_EQ(child(1).signals, (Signals{SIGTERM, SIGKILL}));
-    EXPECT_NEAR(queue().slept(), 3.0, 0.1 + 1e-9);
+    EXPECT_NEAR(queue().slept(), 3.0, 1e-9);
+}
+
+TEST_F(Shutdown, TheKillComesAtTheEndOfTheGraceNotAPollLater) {
+    // Graces that are no whole number of polls: the last wait is cut to what is left.
+    for (const double grace : {0.25, 0.01, 2.95}) {
+        auto stubborn = std::make_shared<FakeChild>(queue(), platform::ChildSpec{},
+                                                    FakeChildScript{.ignoresSigterm = true});
+        std::string error;
+        ASSERT_TRUE(stubborn->launch(error));
+        const double start = queue().now();
+        stopTasks({stubborn}, queue(), grace, kShutdownPollSeconds);
+        EXPECT_NEAR(queue().now() - start, grace, 1e-9) << grace;
+        EXPECT_EQ(stubborn->signals, (Signals{SIGTERM, SIGKILL})) << grace;
+    }
 }
 
 TEST_F(Shutdown, ChildrenThatEndedOrNeverStartedGetNoSignal) {
