@@ -24,6 +24,10 @@ id); app.log whole: every line with the shell's "[app]" is one of its lines, not
 A failed run's folder is kept and named. The summary gives, per moment: runs, runs that reached the
 moment as planned, worst and median time from the stop to the exit, failures. Exit status 1 on any
 failure.
+
+Only the long form gives after-ready and quit-dialog a backend that ignores SIGTERM: the whole 3-second
+grace then comes before the exit, and what is left of the bound (0.2 s) is about what the sanitizer
+build's own exit takes on a busy machine, too close for the test suite.
 """
 import argparse
 import os
@@ -174,14 +178,14 @@ class Run:
         elif self.moment == "readiness-wait":
             plan.update(backend="slow 2.5 3", action=rng.choice(["term", "quit"]), delay=rng.uniform(0, 1.2))
         elif self.moment == "after-ready":
-            plan.update(backend=rng.choice(["ready", "ignore-term"]), action=rng.choice(["term", "quit"]),
+            plan.update(backend=rng.choice(self.campaign.backends), action=rng.choice(["term", "quit"]),
                         delay=rng.uniform(0, 0.5))
         elif self.moment == "tunnel-replacing":
             stop = rng.choice([round(rng.uniform(1.0, 4.0), 1), None])
             plan.update(key="no-stop" if stop is None else f"slow-stop-{stop}",
                         delay=rng.uniform(0, 4.8 if stop is None else stop - 0.1))
         elif self.moment == "quit-dialog":
-            plan.update(backend=rng.choice(["ready", "ignore-term"]), action=rng.choice(["term", "return"]),
+            plan.update(backend=rng.choice(self.campaign.backends), action=rng.choice(["term", "return"]),
                         delay=rng.uniform(0, 0.5))
         return plan
 
@@ -297,10 +301,11 @@ class Run:
 
 
 class Campaign:
-    def __init__(self, program, base):
+    def __init__(self, program, base, stubborn):
         self.program = program
         self.base = base
         self.id = f"{os.getpid()}-{int(time.time())}"
+        self.backends = ["ready", "ignore-term"] if stubborn else ["ready"]
 
 
 def install(program, folder):
@@ -359,7 +364,7 @@ def main():
     print(f"fault campaign: {len(plan)} runs, seed {seed}", flush=True)
 
     base = Path(tempfile.mkdtemp(prefix="halvik-campaign-"))
-    campaign = Campaign(install(options.program, base / "install"), base)
+    campaign = Campaign(install(options.program, base / "install"), base, stubborn=bool(options.runs))
     runs = []
     for index, moment in enumerate(plan, 1):
         run = Run(index, moment, rng, campaign)
