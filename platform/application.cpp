@@ -20,4 +20,11 @@ void Application::routeQuitRequest(ApplicationEvents& events) {
     exit(0);
 }
 
+void Application::routeSigterm(ApplicationEvents* events) {
+    if (launched_ && events != nullptr) {
+        events->applicationWillTerminate();
+    }
+    exit(0);
+}
+
 }  // namespace halvik::platform

@@ -39,6 +39,10 @@ class Application {
     // Returns true for the first.
     bool routeActivation(ApplicationEvents& events);
     void routeQuitRequest(ApplicationEvents& events);
+    // A SIGTERM the application object caught itself, from the program's start on (the controller's own
+    // watch exists only once it has launched). Before the launch nothing has started: the process ends
+    // with status 0. From the launch on, the quit goes ahead without asking, as for the controller's watch.
+    void routeSigterm(ApplicationEvents* events);
 
   private:
     bool launched_ = false;

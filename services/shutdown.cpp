@@ -18,8 +18,10 @@ void stopTasks(const Tasks& tasks, platform::Clock& clock, double graceSeconds, 
         }
     }
     const double deadline = clock.now() + graceSeconds;
-    while (anyRunning(tasks) && clock.now() < deadline) {
-        clock.sleep(pollSeconds);
+    for (double now = clock.now(); anyRunning(tasks) && now < deadline; now = clock.now()) {
+        // The last wait is cut to what is left of the grace, so that SIGKILL comes at its end, not a poll
+        // later.
+        clock.sleep(std::min(pollSeconds, deadline - now));
     }
     for (const auto& task : tasks) {
         if (task->isRunning()) {

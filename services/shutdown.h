@@ -9,7 +9,7 @@
 
 namespace halvik {
 
-inline constexpr double kShutdownGraceSeconds = 3.0;  // after the last SIGTERM, before SIGKILL
+inline constexpr double kShutdownGraceSeconds = 3.0;  // after the last SIGTERM, until SIGKILL
 inline constexpr double kShutdownPollSeconds = 0.1;
 
 using Tasks = std::vector<std::shared_ptr<platform::ChildTask>>;
@@ -17,7 +17,8 @@ using Tasks = std::vector<std::shared_ptr<platform::ChildTask>>;
 bool anyRunning(const Tasks& tasks);
 
 // SIGTERM to every running task in order, then one shared grace of `graceSeconds` on `clock`, checked
-// every `pollSeconds` while any runs (blocking the main thread), then SIGKILL to the survivors.
+// every `pollSeconds` and at its end while any runs (blocking the main thread), then SIGKILL to the
+// survivors.
 void stopTasks(const Tasks& tasks, platform::Clock& clock, double graceSeconds, double pollSeconds);
 
 }  // namespace halvik

@@ -73,9 +73,8 @@ TEST_F(Shutdown, ChildrenShareOneGraceAndOnlyTheStubbornOneIsKilledAfterIt) {
     shell.stopServices();
     EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
     EXPECT_EQ(child(1).signals, Signals{SIGTERM});
-    // One grace for both: killed after 3 s, not 3 + 1, and never later than one poll past it.
-    EXPECT_GE(queue().now() - start, 3.0);
-    EXPECT_LE(queue().now() - start, 3.1 + 1e-9);
+    // One grace for both: killed after 3 s, not 3 + 1.
+    EXPECT_NEAR(queue().now() - start, 3.0, 1e-9);
     EXPECT_FALSE(child(0).isRunning());
     EXPECT_TRUE(shell.services().empty());
 }
@@ -85,7 +84,21 @@ TEST_F(Shutdown, BothChildrenHearSigtermBeforeAnyWaiting) {
     shell.stopServices();
     EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
     EXPECT_EQ(child(1).signals, (Signals{SIGTERM, SIGKILL}));
-    EXPECT_NEAR(queue().slept(), 3.0, 0.1 + 1e-9);
+    EXPECT_NEAR(queue().slept(), 3.0, 1e-9);
+}
+
+TEST_F(Shutdown, TheKillComesAtTheEndOfTheGraceNotAPollLater) {
+    // Graces that are no whole number of polls: the last wait is cut to what is left.
+    for (const double grace : {0.25, 0.01, 2.95}) {
+        auto stubborn = std::make_shared<FakeChild>(queue(), platform::ChildSpec{},
+                                                    FakeChildScript{.ignoresSigterm = true});
+        std::string error;
+        ASSERT_TRUE(stubborn->launch(error));
+        const double start = queue().now();
+        stopTasks({stubborn}, queue(), grace, kShutdownPollSeconds);
+        EXPECT_NEAR(queue().now() - start, grace, 1e-9) << grace;
+        EXPECT_EQ(stubborn->signals, (Signals{SIGTERM, SIGKILL})) << grace;
+    }
 }
 
 TEST_F(Shutdown, ChildrenThatEndedOrNeverStartedGetNoSignal) {
@@ -117,6 +130,37 @@ TEST_F(Shutdown, SigtermBeforeAnyChildExitsAtOnce) {
     EXPECT_EQ(installed_.fake.application.calls, std::vector<std::string>{"exit 0"});
     EXPECT_EQ(queue().slept(), 0);
     EXPECT_TRUE(installed_.fake.launcher.prepared.empty());
+}
+
+// The application object's own SIGTERM watch, there from the program's start: before the launch it ends
+// the run at once; after it, it stops the children as the controller's watch does.
+TEST_F(Shutdown, SigtermToTheApplicationObjectBeforeTheLaunchExitsWithZeroAndStartsNothing) {
+    auto& application = installed_.fake.application;
+    application.run(installed_.shell());
+    application.sigterm();
+    EXPECT_EQ(application.calls, (std::vector<std::string>{"run", "exit 0"}));
+    EXPECT_FALSE(installed_.shell().hasWindow());
+    EXPECT_TRUE(installed_.fake.launcher.prepared.empty());
+}
+
+TEST_F(Shutdown, SigtermToTheApplicationObjectAfterTheLaunchStopsEveryChildWritesTheSettingsAndExits) {
+    auto& application = installed_.fake.application;
+    installed_.installProxy();
+    installed_.fake.launcher.nextScript = {.ignoresSigterm = true};
+    installed_.fake.probe.answers = {{.ready = false}, {.ready = true}};
+    application.run(installed_.shell());
+    application.activate();
+    queue().advance(0.01);
+    installed_.fake.launcher.nextScript = {};  // the proxy's
+    queue().advance(0.01);
+    ASSERT_EQ(installed_.shell().services().size(), 2u);
+
+    application.sigterm();
+    EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
+    EXPECT_EQ(child(1).signals, Signals{SIGTERM});
+    EXPECT_TRUE(installed_.shell().services().empty());
+    EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
+    EXPECT_EQ(application.calls, (std::vector<std::string>{"run", "hold", "exit 0"}));
 }
 
 TEST_F(Shutdown, AConfirmedQuitStopsTheChildrenBeforeTheProcessEnds) {

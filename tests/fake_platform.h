@@ -147,6 +147,8 @@ class FakeApplication final : public platform::Application {
     void activate();
     // The display connection breaks: the controller hears of it, then the process would end with 1.
     void loseDisplay();
+    // A SIGTERM caught by the application object itself.
+    void sigterm() { routeSigterm(events_); }
 
     std::vector<std::string> calls;
 

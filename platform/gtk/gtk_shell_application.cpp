@@ -1,5 +1,9 @@
 #include "platform/gtk/gtk_shell_application.h"
 
+#include <glib-unix.h>
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -23,6 +27,20 @@ bool sessionBusAvailable() {
            std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error);
 }
 
+// SIGTERM held back in the calling thread (and the threads it starts meanwhile), or let through again.
+void holdSigterm(bool hold) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+bool sigtermPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGTERM) == 1;
+}
+
 }  // namespace
 
 GtkShellApplication::GtkShellApplication()
@@ -34,6 +52,12 @@ GtkShellApplication::GtkShellApplication()
     GObjectPtr<GSimpleAction> quit(g_simple_action_new("quit", nullptr));
     connections_.emplace_back(quit.get(), "activate", G_CALLBACK(&GtkShellApplication::quitActivated), this);
     g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(quit.get()));
+    // Until the first activation SIGTERM waits, held back: one that came by then ends the program before
+    // anything is built (activated()). Later ones reach this watch, just below the controller's own: once
+    // that exists it takes the signal first, and this one only gets a SIGTERM that came before it.
+    holdSigterm(true);
+    sigterm_.reset(g_unix_signal_add_full(G_PRIORITY_HIGH + 1, SIGTERM, &GtkShellApplication::sigtermCaught,
+                                          this, nullptr));
 }
 
 GtkShellApplication::~GtkShellApplication() {
@@ -77,11 +101,22 @@ void GtkShellApplication::activated(GApplication* application, gpointer self) {
         return;
     }
     runGuarded("application activation", [&] {
+        if (sigtermPending()) {
+            shell->routeSigterm(shell->events_);
+            return;
+        }
+        holdSigterm(false);
         if (shell->routeActivation(*shell->events_)) {
             // Closing the window only hides it; the shell runs until it is told to quit.
             g_application_hold(application);
         }
     });
+}
+
+gboolean GtkShellApplication::sigtermCaught(gpointer self) {
+    auto* shell = static_cast<GtkShellApplication*>(self);
+    runGuarded("SIGTERM", [&] { shell->routeSigterm(shell->events_); });
+    return G_SOURCE_CONTINUE;
 }
 
 void GtkShellApplication::quitActivated(GSimpleAction*, GVariant*, gpointer self) {

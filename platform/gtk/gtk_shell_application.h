@@ -2,7 +2,9 @@
 // session bus when there is one, so that a second start activates the running program and exits; without
 // a bus it runs on its own rather than let GLib start a bus daemon that outlives it. It holds the
 // program from the first activation on (closing the window only hides it) and offers the desktop a
-// "quit" action. Constructed by the entry point; main thread only.
+// "quit" action. It takes over SIGTERM from its construction on, so that a SIGTERM before the launch ends
+// the program at once with status 0 rather than by the signal; it holds SIGTERM back in the constructing
+// thread until the first activation. Constructed first by the entry point; main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -33,10 +35,12 @@ class GtkShellApplication final : public Application {
     static void started(GApplication*, gpointer self);
     static void activated(GApplication* application, gpointer self);
     static void quitActivated(GSimpleAction*, GVariant*, gpointer self);
+    static gboolean sigtermCaught(gpointer self);
 
     GObjectPtr<GtkApplication> application_;
     ApplicationEvents* events_ = nullptr;  // set for the time of run()
     std::vector<SignalConnection> connections_;
+    SourceHandle sigterm_;
 };
 
 }  // namespace halvik::platform
