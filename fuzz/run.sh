@@ -38,7 +38,11 @@ failed=0
 for target in "${targets[@]}"; do
     mkdir -p "$build/corpus/$target"
     log="$build/logs/$target.log"
-    if "$build/fuzz_$target" "${limit[@]}" -timeout=10 -print_final_stats=1 \
+    dict=()
+    if [ -f "$root/fuzz/$target.dict" ]; then
+        dict=(-dict="$root/fuzz/$target.dict")
+    fi
+    if "$build/fuzz_$target" "${limit[@]}" "${dict[@]}" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$target-" "$build/corpus/$target" "$root/fuzz/corpus/$target" \
         >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
