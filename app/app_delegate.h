@@ -17,6 +17,7 @@
 #include "app/config.h"
 #include "app/installation.h"
 #include "app/menu.h"
+#include "app/secret_text.h"
 #include "platform/platform.h"
 #include "platform/task_scope.h"
 #include "platform/unique_fd.h"
@@ -59,7 +60,7 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
                                                  const std::vector<std::string>& arguments);
 
     // Tunnel (tunnel/).
-    std::string tunnelKey() const;
+    SecretText tunnelKey() const;
     std::string keyHash() const;
     bool tunnelWanted() const;
     void startTunnel();

@@ -7,6 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libx11-dev
     libgtest-dev libgmock-dev
+    clang libclang-rt-14-dev libssl-dev
     python3 bash
     xvfb xauth dbus dbus-x11 openbox xdotool wmctrl imagemagick x11-utils dpkg-dev file
     desktop-file-utils appstream weston

@@ -61,9 +61,12 @@ bool isValidUtf8(std::string_view text) {
     }
 }
 
+using Decoded = SecretVector<char32_t>;
+
 // `text` must be valid UTF-8.
-std::u32string decode(std::string_view text) {
-    std::u32string result;
+Decoded decode(std::string_view text) {
+    Decoded result;
+    result.reserve(text.size());
     const char* end = text.data() + text.size();
     for (const char* p = text.data(); p < end; p = g_utf8_next_char(p)) {
         result.push_back(g_utf8_get_char(p));
@@ -71,23 +74,25 @@ std::u32string decode(std::string_view text) {
     return result;
 }
 
-std::string encode(std::u32string_view text) {
-    std::string result;
+SecretText encode(std::u32string_view text) {
+    SecretText result;
+    result.reserve(text.size() * 4);
+    char bytes[6];
     for (char32_t c : text) {
-        char bytes[6];
-        result.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
+        result.append(std::string_view(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes))));
     }
+    explicit_bzero(bytes, sizeof bytes);
     return result;
 }
 
 }  // namespace
 
-std::string parseTunnelKey(std::string_view fileContent) {
+SecretText parseTunnelKey(std::string_view fileContent) {
     if (!isValidUtf8(fileContent)) {
         return {};
     }
-    const std::u32string decoded = decode(fileContent);
-    std::u32string_view text = decoded;
+    const Decoded decoded = decode(fileContent);
+    std::u32string_view text(decoded.data(), decoded.size());
     if (text.starts_with(U'\uFEFF')) {
         text.remove_prefix(1);
     }
@@ -122,15 +127,22 @@ std::string hashKey(std::string_view key) {
                                                                           g_checksum_free);
     g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(key.data()),
                       static_cast<gssize>(key.size()));
-    return g_checksum_get_string(checksum.get());
+    std::string hash = g_checksum_get_string(checksum.get());
+    // GChecksum keeps the key's last partial block in its own memory and frees it as it is: after a
+    // reset, 63 zero bytes are buffered over it (a whole block would be hashed without being copied).
+    static constexpr guchar kZeros[63] = {};
+    g_checksum_reset(checksum.get());
+    g_checksum_update(checksum.get(), kZeros, sizeof kZeros);
+    return hash;
 }
 
-std::string AppDelegate::tunnelKey() const {
-    return parseTunnelKey(fileContents(config_.dataDir / "keys.env").value_or(""));
+SecretText AppDelegate::tunnelKey() const {
+    const std::optional<SecretText> content = secretFileContents(config_.dataDir / "keys.env");
+    return content ? parseTunnelKey(content->view()) : SecretText();
 }
 
 std::string AppDelegate::keyHash() const {
-    return hashKey(tunnelKey());
+    return hashKey(tunnelKey().view());
 }
 
 bool AppDelegate::tunnelWanted() const {

@@ -7,12 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/secret_text.h"
+
 namespace halvik {
 
 // The value of the first TS_AUTHKEY line of `fileContent` (raw bytes of keys.env), trimmed of blanks,
 // tabs and quotes; empty when the text is not valid UTF-8 or no line names TS_AUTHKEY. A byte-order mark
 // at the very start is dropped, so that a key on the first line of a file saved with one still counts.
-std::string parseTunnelKey(std::string_view fileContent);
+// Every buffer that holds any of the text on the way is wiped when released.
+SecretText parseTunnelKey(std::string_view fileContent);
 
 // SHA-256 of the key's bytes as 64 lower-case hex digits; the empty text for the empty key.
 std::string hashKey(std::string_view key);

@@ -26,7 +26,7 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
 class ParseTunnelKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ParseTunnelKey, FindsTheFirstAssignment) {
-    EXPECT_EQ(parseTunnelKey(GetParam().content), GetParam().key);
+    EXPECT_EQ(parseTunnelKey(GetParam().content).view(), GetParam().key);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,10 +86,10 @@ TEST(HashKey, IsSha256InLowerCaseHexAndEmptyForNoKey) {
 }
 
 TEST(HashKey, ValuesThatDifferOnlyInWrappingHashAlike) {
-    const std::string hash = hashKey(parseTunnelKey("TS_AUTHKEY=tskey-1"));
+    const std::string hash = hashKey(parseTunnelKey("TS_AUTHKEY=tskey-1").view());
     for (const char* content :
          {"TS_AUTHKEY=\"tskey-1\"", "export TS_AUTHKEY = 'tskey-1' ", "\tTS_AUTHKEY=\t\" tskey-1 \"\r\n"}) {
-        EXPECT_EQ(hashKey(parseTunnelKey(content)), hash) << content;
+        EXPECT_EQ(hashKey(parseTunnelKey(content).view()), hash) << content;
     }
 }
 
@@ -104,18 +104,18 @@ class TunnelKeyFile : public ::testing::Test {
 };
 
 TEST_F(TunnelKeyFile, IsReadAfreshOnEveryCall) {
-    EXPECT_EQ(delegate_.tunnelKey(), "");
+    EXPECT_EQ(delegate_.tunnelKey().view(), "");
     EXPECT_EQ(delegate_.keyHash(), "");
     testing::writeFile(config_.dataDir / "keys.env", "export TS_AUTHKEY=\"tskey-1\"\n");
-    EXPECT_EQ(delegate_.tunnelKey(), "tskey-1");
+    EXPECT_EQ(delegate_.tunnelKey().view(), "tskey-1");
     EXPECT_EQ(delegate_.keyHash(), hashKey("tskey-1"));
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=tskey-2\n");
     EXPECT_EQ(delegate_.keyHash(), hashKey("tskey-2"));
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=tskey-2\n\x80");
-    EXPECT_EQ(delegate_.tunnelKey(), "");
+    EXPECT_EQ(delegate_.tunnelKey().view(), "");
     std::filesystem::remove(config_.dataDir / "keys.env");
     std::filesystem::create_directory(config_.dataDir / "keys.env");
-    EXPECT_EQ(delegate_.tunnelKey(), "");
+    EXPECT_EQ(delegate_.tunnelKey().view(), "");
 }
 
 TEST_F(TunnelKeyFile, IsWantedWithAKeyOrASavedState) {

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <memory>
+#include <string_view>
 
 #include "app/app_delegate.h"
 #include "services/backend.h"
@@ -18,6 +19,10 @@ struct UriFree {
 using UriPtr = std::unique_ptr<GUri, UriFree>;
 
 UriPtr parse(const std::string& url) {
+    // GUri reads a C string: text after a NUL would escape the decision, so such text is no address.
+    if (url.find('\0') != std::string::npos) {
+        return nullptr;
+    }
     // No normalisation: hosts are compared as the text the address holds.
     return UriPtr(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
 }
@@ -64,7 +69,12 @@ NavigationVerdict navigationVerdict(const std::optional<std::string>& url, std::
         return NavigationVerdict::Allow;
     }
     const char* host = g_uri_get_host(uri.get());
-    if (host != nullptr && std::string(host) == kBackendHost && portOf(*uri, scheme) == port) {
+    // A web view reads "\" as "/" in a web address, so one in what GUri takes for the user name hides
+    // another host in front of this one.
+    const char* userinfo = g_uri_get_userinfo(uri.get());
+    const bool hostHidden =
+        userinfo != nullptr && std::string_view(userinfo).find('\\') != std::string_view::npos;
+    if (host != nullptr && !hostHidden && std::string(host) == kBackendHost && portOf(*uri, scheme) == port) {
         return NavigationVerdict::Allow;
     }
     return handedToTheDesktop(g_uri_get_scheme(uri.get())) ? NavigationVerdict::HandOver

@@ -12,6 +12,7 @@ namespace {
 
 using testing::InstalledShell;
 using V = NavigationVerdict;
+using namespace std::string_literals;
 
 TEST(NavigationVerdict, KeepsTheWindowOnTheBackendsOwnPages) {
     struct Case {
@@ -30,6 +31,8 @@ TEST(NavigationVerdict, KeepsTheWindowOnTheBackendsOwnPages) {
         {"http://127.0.0.1:80/", V::HandOver},
         {"https://example.com/", V::HandOver},
         {"http://127.0.0.1:8780@example.com/", V::HandOver},  // the host is example.com
+        // A web view reads "\" as "/": the host is example.com there.
+        {"http://example.com\\@127.0.0.1:8780/", V::HandOver},
         {"mailto:team@example.com", V::HandOver},
         {"file:///etc/passwd", V::Cancel},
         {"javascript:alert(1)", V::Cancel},
@@ -38,6 +41,8 @@ TEST(NavigationVerdict, KeepsTheWindowOnTheBackendsOwnPages) {
         {"ftp://example.com/file", V::Cancel},
         {"halvik-helper://run", V::Cancel},
         {"not a url", V::Cancel},
+        {"http://127.0.0.1:8780\0/"s, V::Cancel},  // a NUL ends the text GUri reads
+        {"https://example.com/\0"s, V::Cancel},
         {"", V::Cancel},
         {std::nullopt, V::Cancel},
     };
