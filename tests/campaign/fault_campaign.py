@@ -27,7 +27,8 @@ failure.
 
 Only the long form gives after-ready and quit-dialog a backend that ignores SIGTERM: the whole 3-second
 grace then comes before the exit, and what is left of the bound (0.2 s) is about what the sanitizer
-build's own exit takes on a busy machine, too close for the test suite.
+build's own exit takes on a busy machine, too close for the test suite. For the same reason only the long
+form stops the program in the first second of a stubborn old proxy's 5-second grace.
 """
 import argparse
 import os
@@ -183,7 +184,8 @@ class Run:
         elif self.moment == "tunnel-replacing":
             stop = rng.choice([round(rng.uniform(1.0, 4.0), 1), None])
             plan.update(key="no-stop" if stop is None else f"slow-stop-{stop}",
-                        delay=rng.uniform(0, 4.8 if stop is None else stop - 0.1))
+                        delay=rng.uniform(self.campaign.earliest_stop_in_grace, 4.8) if stop is None
+                        else rng.uniform(0, stop - 0.1))
         elif self.moment == "quit-dialog":
             plan.update(backend=rng.choice(self.campaign.backends), action=rng.choice(["term", "return"]),
                         delay=rng.uniform(0, 0.5))
@@ -306,6 +308,9 @@ class Campaign:
         self.base = base
         self.id = f"{os.getpid()}-{int(time.time())}"
         self.backends = ["ready", "ignore-term"] if stubborn else ["ready"]
+        # A proxy that ignores SIGTERM holds the shell for its whole 5-second grace: a stop in its first
+        # second leaves under 0.2 s of the bound, too close for the test suite (see the module's text).
+        self.earliest_stop_in_grace = 0.0 if stubborn else 1.0
 
 
 def install(program, folder):
