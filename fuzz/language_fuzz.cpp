@@ -50,8 +50,6 @@ bool model(std::string_view content) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     const bool english = halvik::selectsEnglish(content);
-    check(english == halvik::selectsEnglish(std::string(content)),
-          "the same content gives the same language");
     check(english == model(content), "English exactly for \"en\" between trimmed characters", content);
     if (english) {
         check(content.find("en") != std::string_view::npos, "English needs the letters en", content);

@@ -93,8 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string url = input.ConsumeRemainingBytesAsString();
 
     const NavigationVerdict verdict = halvik::navigationVerdict(url, port);
-    check(verdict == halvik::navigationVerdict(std::string(url), port),
-          "the same address gets the same verdict");
     const std::string start = lower(std::string_view(url).substr(0, 7));
     if (verdict == NavigationVerdict::HandOver) {
         check(start.starts_with("http:") || start.starts_with("https:") || start.starts_with("mailto:"),

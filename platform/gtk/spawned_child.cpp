@@ -191,11 +191,13 @@ bool SpawnedChild::launch(std::string& error) {
     UniqueFd writeEnd(ends[1]);
     if (writeEnd.get() <= STDERR_FILENO) {
         // Above the standard streams, which the child replaces before it is done with the pipe.
-        writeEnd = UniqueFd(::fcntl(writeEnd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-    }
-    if (!writeEnd.valid()) {
-        error = "“" + spec_.executable + "”: " + std::strerror(errno);
-        return false;
+        const int moved = ::fcntl(writeEnd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int moveError = errno;
+        writeEnd = UniqueFd(moved);
+        if (!writeEnd.valid()) {
+            error = "“" + spec_.executable + "”: " + std::strerror(moveError);
+            return false;
+        }
     }
 
     // No handler of the shell's may run in the child before it has reset them: block everything across
