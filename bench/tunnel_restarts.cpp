@@ -1,4 +1,4 @@
-// Memory of the shell across tunnel proxy restarts: the real platform (posix_spawn launcher, GLib clock
+// Memory of the shell across tunnel proxy restarts: the real platform (fork/exec launcher, GLib clock
 // and main loop) and AppDelegate's own supervisor, its tick called directly instead of every 10 s. The
 // proxies are real processes (tests/tunnel_restarts.h). Prints the shell's RSS, PSS and open descriptors
 // after a warm-up and as the restarts go on.
