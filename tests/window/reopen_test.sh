@@ -14,9 +14,14 @@ wait_for 30 shell_window || fail "no window"
 first=$(shell_window)
 no_window() { ! shell_window >/dev/null; }
 
-# Closed through the window manager (its Alt+F4), as a user would.
-xdotool windowactivate --sync "$first" key alt+F4
-wait_for 10 no_window || fail "window still visible after Alt+F4"
+# Closed through the window manager (its Alt+F4), as a user would. On a loaded machine the first press
+# was seen to go unanswered for 10 s right after openbox had started, so a second one is allowed; a
+# program that ignored the close would stay visible after both.
+close_window() {
+    xdotool windowactivate --sync "$first" key alt+F4
+    wait_for "$1" no_window
+}
+close_window 5 || close_window 10 || fail "window still visible after Alt+F4 twice"
 kill -0 "$SHELL_PID" 2>/dev/null || fail "the program ended when its window was closed"
 
 # Started again with the same settings: the running one shows its window, the new one ends with 0.
