@@ -239,6 +239,54 @@ TEST_F(MenuBarTest, APageKeepsTheKeysItHandlesButNotAReservedItemsKeys) {
                                                  {"Закрыть Halvik CRM", 1}}));
 }
 
+// A key press as X gives it: `keyval` from the physical key that gives `latin` in the Latin layout.
+GdkEventKey pressOf(GdkWindow* window, guint keyval, guint latin, guint state) {
+    GdkKeymapKey* places = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(window)), latin,
+                                      &places, &count);
+    GdkEventKey event{};
+    event.type = GDK_KEY_PRESS;
+    event.window = window;
+    event.keyval = keyval;
+    event.state = state;
+    event.hardware_keycode = count > 0 ? guint16(places[0].keycode) : 0;
+    g_free(places);
+    return event;
+}
+
+// Which presses choose a reserved item: by the key typed, or, in another layout (Ctrl+Й), by the same
+// physical key's Latin letter, as GTK activates the accelerator itself.
+TEST_F(MenuBarTest, ReservedKeysAreKnownInEveryLayout) {
+    std::map<std::string, int> unused;
+    const platform::MenuBar bar(gtkWindow(), crmMenus(unused, webView()));
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(gtkWindow()));
+    struct Case {
+        guint keyval;
+        guint latin;
+        guint state;
+        bool reserved;
+    };
+    const Case cases[] = {
+        {GDK_KEY_q, GDK_KEY_q, GDK_CONTROL_MASK, true},
+        {GDK_KEY_Cyrillic_shorti, GDK_KEY_q, GDK_CONTROL_MASK, true},
+        {GDK_KEY_q, GDK_KEY_q, GDK_CONTROL_MASK | GDK_MOD2_MASK, true},  // Num Lock on
+        {GDK_KEY_q, GDK_KEY_q, 0, false},
+        {GDK_KEY_Q, GDK_KEY_q, GDK_CONTROL_MASK | GDK_SHIFT_MASK, false},
+        {GDK_KEY_F11, GDK_KEY_F11, 0, true},
+        {GDK_KEY_w, GDK_KEY_w, GDK_CONTROL_MASK, true},
+        {GDK_KEY_0, GDK_KEY_0, GDK_CONTROL_MASK, true},
+        {GDK_KEY_z, GDK_KEY_z, GDK_CONTROL_MASK, false},
+        {GDK_KEY_Cyrillic_ya, GDK_KEY_z, GDK_CONTROL_MASK, false},
+        {GDK_KEY_r, GDK_KEY_r, GDK_CONTROL_MASK, false},
+    };
+    for (const auto& c : cases) {
+        const GdkEventKey event = pressOf(window, c.keyval, c.latin, c.state);
+        ASSERT_NE(event.hardware_keycode, 0) << gdk_keyval_name(c.latin);
+        EXPECT_EQ(bar.reserves(event), c.reserved) << gdk_keyval_name(c.keyval) << " state " << c.state;
+    }
+}
+
 TEST_F(MenuBarTest, EditMenuKeysEditTheFocusedField) {
     const auto field = onScreen(webView().widget(), 30, 110);
     ASSERT_TRUE(clickAt(field.x, field.y));
