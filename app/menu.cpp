@@ -1,5 +1,8 @@
 #include "app/menu.h"
 
+#include <functional>
+#include <variant>
+
 #include "app/app_delegate.h"
 
 namespace halvik {
@@ -52,20 +55,24 @@ std::vector<MenuModel> mainMenu(bool english) {
 }
 
 std::vector<platform::Menu> AppDelegate::buildMenuBar() {
+    // An editing command goes straight to the page; the shell's own commands run through perform().
+    const auto bind = [this](const MenuCommand& command) -> std::function<void()> {
+        if (const auto* edit = std::get_if<platform::EditCommand>(&command)) {
+            return [this, edit = *edit] {
+                if (webView_) {
+                    webView_->edit(edit);
+                }
+            };
+        }
+        return [this, command = std::get<Command>(command)] { perform(command); };
+    };
     std::vector<platform::Menu> menus;
     for (const MenuModel& model : mainMenu(english())) {
         platform::Menu menu{model.title, {}};
         for (const MenuEntry& entry : model.entries) {
             platform::MenuItem item{entry.title, entry.keys, {}, entry.reserved};
-            if (const auto* edit =
-                    entry.command ? std::get_if<platform::EditCommand>(&*entry.command) : nullptr) {
-                item.activate = [this, edit = *edit] {
-                    if (webView_) {
-                        webView_->edit(edit);
-                    }
-                };
-            } else if (entry.command) {
-                item.activate = [this, command = std::get<Command>(*entry.command)] { perform(command); };
+            if (entry.command) {
+                item.activate = bind(*entry.command);
             }
             menu.items.push_back(std::move(item));
         }
