@@ -69,9 +69,7 @@ expect "/loaded?n=3" "F5 after Ctrl+R kept"
 echo "Ctrl+R kept by the page: reached it, reloaded nothing"
 
 # Ctrl+Q kept by the page still asks, once.
-other_window() {
-    xdotool search --onlyvisible --pid "$SHELL_PID" 2>/dev/null | grep -vx "$main" | head -n 1 | grep .
-}
+other_window() { dialog_window "$main"; }
 no_other_window() { ! other_window >/dev/null; }
 press ctrl+q
 expect "/key?k=ctrl%2Bq&kept=1&n=3" "Ctrl+Q"
