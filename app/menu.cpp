@@ -1,5 +1,8 @@
 #include "app/menu.h"
 
+#include <functional>
+#include <variant>
+
 #include "app/app_delegate.h"
 
 namespace halvik {
@@ -14,12 +17,14 @@ MenuEntry separator() {
 std::vector<MenuModel> mainMenu(bool english) {
     const auto L = [english](const char* ru, const char* en) { return std::string(english ? en : ru); };
     using enum Command;
+    using enum platform::EditCommand;
+    constexpr bool kReserved = true;
     return {
         {"Halvik CRM",
          {
              {L("Скрыть Halvik CRM", "Hide Halvik CRM"), Hide, {"<Control>h"}},
              separator(),
-             {L("Закрыть Halvik CRM", "Quit Halvik CRM"), Quit, {"<Control>q"}},
+             {L("Закрыть Halvik CRM", "Quit Halvik CRM"), Quit, {"<Control>q"}, kReserved},
          }},
         {L("Правка", "Edit"),
          {
@@ -42,21 +47,32 @@ std::vector<MenuModel> mainMenu(bool english) {
         {L("Окно", "Window"),
          {
              {L("Свернуть", "Minimize"), Minimize, {"<Control>m"}},
-             {L("Закрыть окно", "Close Window"), CloseWindow, {"<Control>w"}},
-             {L("Показать окно CRM", "Show CRM Window"), ShowWindow, {"<Control>0"}},
-             {L("Во весь экран", "Enter Full Screen"), ToggleFullScreen, {"F11"}},
+             {L("Закрыть окно", "Close Window"), CloseWindow, {"<Control>w"}, kReserved},
+             {L("Показать окно CRM", "Show CRM Window"), ShowWindow, {"<Control>0"}, kReserved},
+             {L("Во весь экран", "Enter Full Screen"), ToggleFullScreen, {"F11"}, kReserved},
          }},
     };
 }
 
 std::vector<platform::Menu> AppDelegate::buildMenuBar() {
+    // An editing command goes straight to the page; the shell's own commands run through perform().
+    const auto bind = [this](const MenuCommand& command) -> std::function<void()> {
+        if (const auto* edit = std::get_if<platform::EditCommand>(&command)) {
+            return [this, edit = *edit] {
+                if (webView_) {
+                    webView_->edit(edit);
+                }
+            };
+        }
+        return [this, command = std::get<Command>(command)] { perform(command); };
+    };
     std::vector<platform::Menu> menus;
     for (const MenuModel& model : mainMenu(english())) {
         platform::Menu menu{model.title, {}};
         for (const MenuEntry& entry : model.entries) {
-            platform::MenuItem item{entry.title, entry.keys, {}};
+            platform::MenuItem item{entry.title, entry.keys, {}, entry.reserved};
             if (entry.command) {
-                item.activate = [this, command = *entry.command] { perform(command); };
+                item.activate = bind(*entry.command);
             }
             menu.items.push_back(std::move(item));
         }
@@ -66,11 +82,6 @@ std::vector<platform::Menu> AppDelegate::buildMenuBar() {
 }
 
 void AppDelegate::perform(Command command) {
-    const auto edit = [this](platform::EditCommand what) {
-        if (webView_) {
-            webView_->edit(what);
-        }
-    };
     switch (command) {
         case Command::Hide:
         case Command::Minimize:
@@ -80,24 +91,6 @@ void AppDelegate::perform(Command command) {
             break;
         case Command::Quit:
             platform_.application.terminate();
-            break;
-        case Command::Undo:
-            edit(platform::EditCommand::Undo);
-            break;
-        case Command::Redo:
-            edit(platform::EditCommand::Redo);
-            break;
-        case Command::Cut:
-            edit(platform::EditCommand::Cut);
-            break;
-        case Command::Copy:
-            edit(platform::EditCommand::Copy);
-            break;
-        case Command::Paste:
-            edit(platform::EditCommand::Paste);
-            break;
-        case Command::SelectAll:
-            edit(platform::EditCommand::SelectAll);
             break;
         case Command::GoBack:
             goBack();

@@ -11,7 +11,7 @@ namespace {
 
 using testing::InstalledShell;
 
-// "title|keys" per entry, "-" for a separator.
+// "title|keys" per entry, "!" after the keys of a reserved one, "-" for a separator.
 std::vector<std::vector<std::string>> flatten(const std::vector<MenuModel>& menus) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& menu : menus) {
@@ -25,36 +25,37 @@ std::vector<std::vector<std::string>> flatten(const std::vector<MenuModel>& menu
             for (const auto& key : entry.keys) {
                 text += key + " ";
             }
-            row.push_back(text);
+            row.push_back(text + (entry.reserved ? "!" : ""));
         }
         rows.push_back(row);
     }
     return rows;
 }
 
+// The page may keep every key but quitting, closing or showing the window and full screen.
 TEST(MainMenu, FourMenusInEitherLanguageWithTheirKeys) {
     using Rows = std::vector<std::vector<std::string>>;
     EXPECT_EQ(
         flatten(mainMenu(false)),
         (Rows{
-            {"Halvik CRM", "Скрыть Halvik CRM|<Control>h ", "-", "Закрыть Halvik CRM|<Control>q "},
+            {"Halvik CRM", "Скрыть Halvik CRM|<Control>h ", "-", "Закрыть Halvik CRM|<Control>q !"},
             {"Правка", "Отменить|<Control>z ", "Повторить|<Control><Shift>z ", "-", "Вырезать|<Control>x ",
              "Скопировать|<Control>c ", "Вставить|<Control>v ", "Выбрать все|<Control>a "},
             {"Вид", "Назад|<Control>bracketleft <Alt>Left ", "Вперёд|<Control>bracketright <Alt>Right ",
              "Обновить|<Control>r F5 ", "На главную|<Control><Shift>h "},
-            {"Окно", "Свернуть|<Control>m ", "Закрыть окно|<Control>w ", "Показать окно CRM|<Control>0 ",
-             "Во весь экран|F11 "},
+            {"Окно", "Свернуть|<Control>m ", "Закрыть окно|<Control>w !", "Показать окно CRM|<Control>0 !",
+             "Во весь экран|F11 !"},
         }));
     EXPECT_EQ(
         flatten(mainMenu(true)),
         (Rows{
-            {"Halvik CRM", "Hide Halvik CRM|<Control>h ", "-", "Quit Halvik CRM|<Control>q "},
+            {"Halvik CRM", "Hide Halvik CRM|<Control>h ", "-", "Quit Halvik CRM|<Control>q !"},
             {"Edit", "Undo|<Control>z ", "Redo|<Control><Shift>z ", "-", "Cut|<Control>x ",
              "Copy|<Control>c ", "Paste|<Control>v ", "Select All|<Control>a "},
             {"View", "Back|<Control>bracketleft <Alt>Left ", "Forward|<Control>bracketright <Alt>Right ",
              "Reload|<Control>r F5 ", "Home|<Control><Shift>h "},
-            {"Window", "Minimize|<Control>m ", "Close Window|<Control>w ", "Show CRM Window|<Control>0 ",
-             "Enter Full Screen|F11 "},
+            {"Window", "Minimize|<Control>m ", "Close Window|<Control>w !", "Show CRM Window|<Control>0 !",
+             "Enter Full Screen|F11 !"},
         }));
 }
 
@@ -97,18 +98,26 @@ class MenuCommands : public ::testing::Test {
 
 TEST_F(MenuCommands, TheWindowGetsTheMenusAndEachItemReachesItsCommand) {
     ASSERT_EQ(window().menuBar.size(), 4u);
+    using platform::EditCommand;
+    const std::pair<const char*, EditCommand> edits[] = {
+        {"Отменить", EditCommand::Undo},  {"Повторить", EditCommand::Redo},
+        {"Вырезать", EditCommand::Cut},   {"Скопировать", EditCommand::Copy},
+        {"Вставить", EditCommand::Paste}, {"Выбрать все", EditCommand::SelectAll},
+    };
+    for (const auto& [title, command] : edits) {
+        choose(title);
+        EXPECT_EQ(installed_.fake.desktop.effects.back(), "edit") << title;
+        ASSERT_FALSE(installed_.fake.desktop.window->webView().edits.empty());
+        EXPECT_EQ(installed_.fake.desktop.window->webView().edits.back(), command) << title;
+    }
+    EXPECT_EQ(installed_.fake.desktop.window->webView().edits.size(), std::size(edits));
+
     struct Case {
         const char* title;
         const char* effect;
     };
     const Case cases[] = {
         {"Скрыть Halvik CRM", "minimize"},
-        {"Отменить", "edit undo"},
-        {"Повторить", "edit redo"},
-        {"Вырезать", "edit cut"},
-        {"Скопировать", "edit copy"},
-        {"Вставить", "edit paste"},
-        {"Выбрать все", "edit selectAll"},
         {"Назад", "goBack"},
         {"Вперёд", "goForward"},
         {"Обновить", "reload"},
@@ -122,6 +131,17 @@ TEST_F(MenuCommands, TheWindowGetsTheMenusAndEachItemReachesItsCommand) {
         choose(c.title);
         EXPECT_EQ(installed_.fake.desktop.effects.back(), c.effect) << c.title;
     }
+    // The window gets the model's reserved items as they are.
+    std::vector<std::string> reserved;
+    for (const auto& menu : window().menuBar) {
+        for (const auto& item : menu.items) {
+            if (item.reserved) {
+                reserved.push_back(item.title);
+            }
+        }
+    }
+    EXPECT_EQ(reserved, (std::vector<std::string>{"Закрыть Halvik CRM", "Закрыть окно", "Показать окно CRM",
+                                                  "Во весь экран"}));
     // Closing hid the window only: everything runs on.
     EXPECT_FALSE(installed_.shell().services().empty());
     EXPECT_TRUE(installed_.fake.application.calls.empty() ||

@@ -87,11 +87,13 @@ enum class EditCommand { Undo, Redo, Cut, Copy, Paste, SelectAll };
 
 // One item of a menu: a title, the keys that choose it, and what it does. An item without a title is a
 // separator. Keys are written as GTK accelerators ("<Control>r", "<Control><Shift>h", "F11", "<Alt>Left");
-// the first is the one the menu shows.
+// the first is the one the menu shows. A key goes to the focused page first, and chooses the item only
+// when the page leaves it; the keys of a reserved item choose it whatever the page does with them.
 struct MenuItem {
     std::string title;
     std::vector<std::string> keys;
     std::function<void()> activate;
+    bool reserved = false;
 };
 
 struct Menu {
@@ -160,7 +162,7 @@ class Window {
     virtual void hide() = 0;
     virtual void minimize() = 0;
     // Puts `menus` into the window's top strip, after the window buttons, and makes their keys work while
-    // the window has the focus. Keys the menus do not name go to the page.
+    // the window has the focus. While the page has the focus, it sees every key first (see MenuItem).
     virtual void setMenuBar(std::vector<Menu> menus) = 0;
     // Asks `alert` in a dialog modal to this window and waits for the answer (other events, SIGTERM among
     // them, are handled meanwhile): the index of the chosen button, or -1 when the dialog was closed

@@ -223,8 +223,8 @@ void FakeWebView::reload() {
 }
 
 void FakeWebView::edit(platform::EditCommand command) {
-    static const char* const names[] = {"undo", "redo", "cut", "copy", "paste", "selectAll"};
-    desktop_.effects.push_back(std::string("edit ") + names[static_cast<int>(command)]);
+    edits.push_back(command);
+    desktop_.effects.push_back("edit");
 }
 
 FakeWindow::FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings,

@@ -171,7 +171,8 @@ class FakeWebView final : public platform::WebView {
     const platform::WebViewSettings settings;
     std::vector<std::string> htmlLoads;
     std::vector<std::string> uriLoads;
-    std::optional<std::string> current;  // about:blank after loadHtml, the address after loadUri
+    std::vector<platform::EditCommand> edits;  // each also an "edit" effect
+    std::optional<std::string> current;        // about:blank after loadHtml, the address after loadUri
 
   private:
     FakeDesktop& desktop_;

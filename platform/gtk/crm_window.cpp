@@ -53,6 +53,9 @@ CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings
     gtk_widget_show(content_->widget());
     gtk_widget_show(layers);
 
+    pageKeys_ = std::make_unique<PageKeys>(window, content_->widget(), [this](const GdkEventKey& key) {
+        return menuBar_ != nullptr && menuBar_->reserves(key);
+    });
     connections_.emplace_back(window, "delete-event", G_CALLBACK(&CRMWindow::deleteRequested), this);
     // Before GtkWindow's own handler, which ends the emission; GDK has already taken the new size.
     connections_.emplace_back(window, "configure-event", G_CALLBACK(&CRMWindow::configured), this);
@@ -65,6 +68,7 @@ CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings
 
 CRMWindow::~CRMWindow() {
     connections_.clear();
+    pageKeys_.reset();
     menuBar_.reset();
     dialogSweep_.remove();
     dialogs_.clear();

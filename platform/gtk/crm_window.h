@@ -24,6 +24,7 @@
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/menu_bar.h"
+#include "platform/gtk/page_keys.h"
 
 namespace halvik::platform {
 
@@ -83,6 +84,7 @@ class CRMWindow final : public Window {
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DragStrip> strip_;
     std::unique_ptr<MenuBar> menuBar_;  // in the strip's menu slot
+    std::unique_ptr<PageKeys> pageKeys_;
     std::vector<SignalConnection> connections_;
     // Open dialogs are kept until they answer; answered ones are dropped on idle, outside their signal.
     std::vector<std::unique_ptr<FileDialog>> dialogs_;

@@ -1,5 +1,6 @@
 #include "platform/gtk/menu_bar.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -66,11 +67,41 @@ GtkWidget* MenuBar::itemWidget(const MenuItem& item) {
         // Every key works; the menu shows the first.
         gtk_widget_add_accelerator(widget, "activate", accelerators_.get(), keyval, modifiers,
                                    first ? GTK_ACCEL_VISIBLE : GtkAccelFlags(0));
+        keys_.push_back({keyval, modifiers, item.reserved});
         first = false;
     }
     const void* action = &item.activate;
     connections_.emplace_back(widget, "activate", G_CALLBACK(&MenuBar::activated), const_cast<void*>(action));
     return widget;
+}
+
+bool MenuBar::reserves(const GdkEventKey& event) const {
+    const auto modifiers = GdkModifierType(event.state & gtk_accelerator_get_default_mod_mask());
+    const auto find = [&](guint keyval) {
+        return std::find_if(keys_.begin(), keys_.end(), [&](const Key& key) {
+            return key.keyval == gdk_keyval_to_lower(keyval) && key.modifiers == modifiers;
+        });
+    };
+    if (const auto typed = find(event.keyval); typed != keys_.end()) {
+        return typed->reserved;
+    }
+    GdkKeymapKey* places = nullptr;
+    guint* keyvals = nullptr;
+    gint count = 0;
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event.window));
+    if (!gdk_keymap_get_entries_for_keycode(keymap, event.hardware_keycode, &places, &keyvals, &count)) {
+        return false;
+    }
+    bool reserved = false;
+    for (gint i = 0; i < count && !reserved; ++i) {
+        if (places[i].level == 0) {
+            const auto other = find(keyvals[i]);
+            reserved = other != keys_.end() && other->reserved;
+        }
+    }
+    g_free(places);
+    g_free(keyvals);
+    return reserved;
 }
 
 void MenuBar::activated(GtkMenuItem*, gpointer action) {

@@ -1,7 +1,7 @@
 // MenuBar: the window's menus as a GtkMenuBar, built from platform::Menu values, with their keys in an
 // accelerator group attached to the window for as long as the menu bar lives. Each item's function is
 // owned here and freed with it. CRMWindow puts the bar into its drag strip and replaces it by making a
-// new one. Main thread only.
+// new one, and asks it which key presses belong to reserved items (PageKeys). Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -24,8 +24,17 @@ class MenuBar {
     ~MenuBar();
 
     GtkWidget* widget() const { return bar_.get(); }
+    // Whether `event` chooses a reserved item: its key as typed, or else, as GTK matches accelerators, the
+    // same physical key in the keyboard's other layouts (Ctrl+Й is Ctrl+Q beside a Latin layout).
+    bool reserves(const GdkEventKey& event) const;
 
   private:
+    struct Key {
+        guint keyval;
+        GdkModifierType modifiers;
+        bool reserved;
+    };
+
     GtkWidget* itemWidget(const MenuItem& item);
     static void activated(GtkMenuItem*, gpointer action);
 
@@ -33,6 +42,7 @@ class MenuBar {
     // Never resized after construction: the items' functions stay where the signal handlers point.
     const std::vector<Menu> menus_;
     GObjectPtr<GtkAccelGroup> accelerators_;
+    std::vector<Key> keys_;
     GObjectPtr<GtkWidget> bar_;
     std::vector<SignalConnection> connections_;
 };

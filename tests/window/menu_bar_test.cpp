@@ -1,5 +1,6 @@
-// The window's menu bar under X with a window manager: what it shows in the strip, its keys, which keys
-// it leaves to the page, replacing it, and the editing commands its Edit menu runs in the page.
+// The window's menu bar under X with a window manager: what it shows in the strip, its keys (the page sees
+// them first and keeps what it handles, but not a reserved item's), replacing it, and the editing commands
+// its Edit menu runs in the page.
 #include "platform/gtk/menu_bar.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@ using testing::runUntil;
 
 // The menus the controller passes, each item counting its runs; the Edit items also edit the page.
 std::vector<Menu> crmMenus(std::map<std::string, int>& runs, platform::WebView& web) {
-    auto item = [&](const std::string& title, std::vector<std::string> keys) {
-        return MenuItem{title, std::move(keys), [&runs, title] { ++runs[title]; }};
+    auto item = [&](const std::string& title, std::vector<std::string> keys, bool reserved = false) {
+        return MenuItem{title, std::move(keys), [&runs, title] { ++runs[title]; }, reserved};
     };
     auto edit = [&](const std::string& title, std::vector<std::string> keys, EditCommand command) {
         return MenuItem{title, std::move(keys), [&runs, &web, title, command] {
@@ -33,7 +34,8 @@ std::vector<Menu> crmMenus(std::map<std::string, int>& runs, platform::WebView& 
     const MenuItem separator;
     return {
         {"Halvik CRM",
-         {item("Скрыть Halvik CRM", {"<Control>h"}), separator, item("Закрыть Halvik CRM", {"<Control>q"})}},
+         {item("Скрыть Halvik CRM", {"<Control>h"}), separator,
+          item("Закрыть Halvik CRM", {"<Control>q"}, true)}},
         {"Правка",
          {edit("Undo", {"<Control>z"}, EditCommand::Undo),
           edit("Redo", {"<Control><Shift>z"}, EditCommand::Redo), separator,
@@ -45,8 +47,8 @@ std::vector<Menu> crmMenus(std::map<std::string, int>& runs, platform::WebView& 
           item("Forward", {"<Control>bracketright", "<Alt>Right"}), item("Reload", {"<Control>r", "F5"}),
           item("Home", {"<Control><Shift>h"})}},
         {"Окно",
-         {item("Minimize", {"<Control>m"}), item("Close Window", {"<Control>w"}),
-          item("Show CRM Window", {"<Control>0"}), item("Enter Full Screen", {"F11"})}},
+         {item("Minimize", {"<Control>m"}), item("Close Window", {"<Control>w"}, true),
+          item("Show CRM Window", {"<Control>0"}, true), item("Enter Full Screen", {"F11"}, true)}},
     };
 }
 
@@ -60,12 +62,18 @@ std::vector<GtkWidget*> children(GtkWidget* container) {
     return result;
 }
 
-// A page that writes every key it sees (modifiers alone aside) and its field's value into its title.
-constexpr const char* kKeyPage =
-    "<!doctype html><body><input id=f style=\"margin-top:100px\"><script>var seen=[];"
-    "addEventListener('keydown',e=>{if(['Control','Shift','Alt'].includes(e.key))return;"
-    "seen.push((e.ctrlKey?'ctrl+':'')+e.key.toLowerCase());document.title='keys '+seen.join(',')});"
-    "f.addEventListener('input',()=>{document.title='value ['+f.value+']'});document.title='ready'</script>";
+// A page that writes every key it sees (modifiers alone aside) and its field's value into its title; with
+// `keep`, it keeps every key (preventDefault).
+std::string keyPage(bool keep = false) {
+    return std::string(
+               "<!doctype html><body><input id=f style=\"margin-top:100px\"><script>var seen=[];"
+               "addEventListener('keydown',e=>{if(['Control','Shift','Alt'].includes(e.key))return;") +
+           (keep ? "e.preventDefault();" : "") +
+           "seen.push((e.ctrlKey?'ctrl+':'')+(e.shiftKey?'shift+':'')+e.key.toLowerCase());"
+           "document.title='keys '+seen.join(',')});"
+           "f.addEventListener('input',()=>{document.title='value "
+           "['+f.value+']'});document.title='ready'</script>";
+}
 
 // How the window's accelerator groups hold `key` for `item`: shown in the menu, working but not shown, or
 // not at all.
@@ -96,7 +104,7 @@ class MenuBarTest : public testing::ShownWindow {
   protected:
     void SetUp() override {
         ShownWindow::SetUp();
-        load(kKeyPage, "ready");
+        load(keyPage(), "ready");
         window().setMenuBar(crmMenus(runs_, webView()));
         ASSERT_TRUE(runUntil([&] {
             return bar() != nullptr && gtk_widget_get_mapped(bar()) &&
@@ -186,7 +194,10 @@ TEST_F(MenuBarTest, ShowsTheMenusInOrderInTheStripWithTheFirstKeyOfEachItem) {
     EXPECT_EQ(window().frame().y, (1000 - 640) / 2);  // no click on the bar moved the window
 }
 
-TEST_F(MenuBarTest, EveryKeyOfAnItemRunsItOnceAndOtherKeysReachThePage) {
+// The page leaves every key: each reaches it first and then runs its item, once (a reserved item's too,
+// though its key comes back from the page after the item ran). WebKit never gives arrow keys back, so
+// Alt+Left and Alt+Right go to the menu first and the page does not see them.
+TEST_F(MenuBarTest, EveryKeyReachesThePageAndThenRunsItsItemOnce) {
     const std::pair<const char*, const char*> cases[] = {
         {"ctrl+r", "Reload"},         {"F5", "Reload"},           {"ctrl+shift+h", "Home"},
         {"F11", "Enter Full Screen"}, {"ctrl+w", "Close Window"}, {"ctrl+0", "Show CRM Window"},
@@ -199,31 +210,104 @@ TEST_F(MenuBarTest, EveryKeyOfAnItemRunsItOnceAndOtherKeysReachThePage) {
         ASSERT_TRUE(key(keys));
         EXPECT_TRUE(runUntil([&] { return runs_[item] == expected[item]; })) << keys << " " << runs_[item];
     }
-    // Keys the menus do not name reach the page, and arrive after everything sent before them.
+    // Keys the menus do not name reach the page too, and arrive after everything sent before them.
     ASSERT_TRUE(key("ctrl+f"));
     ASSERT_TRUE(key("F10"));  // GTK's own key for the menu bar
     ASSERT_TRUE(key("ctrl+g"));
-    EXPECT_TRUE(runUntil([&] { return title() == "keys ctrl+f,f10,ctrl+g"; })) << title();
+    EXPECT_TRUE(runUntil([&] {
+        return title() == "keys ctrl+r,f5,ctrl+shift+h,f11,ctrl+w,ctrl+0,ctrl+[,ctrl+m,ctrl+f,f10,ctrl+g";
+    })) << title();
     std::erase_if(runs_, [](const auto& run) { return run.second == 0; });
     EXPECT_EQ(runs_, expected);  // Ctrl+Shift+H is not Ctrl+H, nothing ran twice
+}
+
+// A page that keeps every key keeps the menus' keys from them, but not the reserved items' keys.
+TEST_F(MenuBarTest, APageKeepsTheKeysItHandlesButNotAReservedItemsKeys) {
+    load(keyPage(true), "ready");
+    gtk_widget_grab_focus(webView().widget());
+    for (const char* keys :
+         {"ctrl+r", "F5", "ctrl+z", "ctrl+h", "F11", "ctrl+w", "ctrl+0", "ctrl+q", "ctrl+g"}) {
+        ASSERT_TRUE(key(keys));
+    }
+    EXPECT_TRUE(runUntil([&] {
+        return title() == "keys ctrl+r,f5,ctrl+z,ctrl+h,f11,ctrl+w,ctrl+0,ctrl+q,ctrl+g";
+    })) << title();
+    std::erase_if(runs_, [](const auto& run) { return run.second == 0; });
+    EXPECT_EQ(runs_, (std::map<std::string, int>{{"Enter Full Screen", 1},
+                                                 {"Close Window", 1},
+                                                 {"Show CRM Window", 1},
+                                                 {"Закрыть Halvik CRM", 1}}));
+}
+
+// A key press as X gives it: `keyval` from the physical key that gives `latin` in the Latin layout.
+GdkEventKey pressOf(GdkWindow* window, guint keyval, guint latin, guint state) {
+    GdkKeymapKey* places = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(window)), latin,
+                                      &places, &count);
+    GdkEventKey event{};
+    event.type = GDK_KEY_PRESS;
+    event.window = window;
+    event.keyval = keyval;
+    event.state = state;
+    event.hardware_keycode = count > 0 ? guint16(places[0].keycode) : 0;
+    g_free(places);
+    return event;
+}
+
+// Which presses choose a reserved item: by the key typed, or, in another layout (Ctrl+Й), by the same
+// physical key's Latin letter, as GTK activates the accelerator itself.
+TEST_F(MenuBarTest, ReservedKeysAreKnownInEveryLayout) {
+    std::map<std::string, int> unused;
+    const platform::MenuBar bar(gtkWindow(), crmMenus(unused, webView()));
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(gtkWindow()));
+    struct Case {
+        guint keyval;
+        guint latin;
+        guint state;
+        bool reserved;
+    };
+    const Case cases[] = {
+        {GDK_KEY_q, GDK_KEY_q, GDK_CONTROL_MASK, true},
+        {GDK_KEY_Cyrillic_shorti, GDK_KEY_q, GDK_CONTROL_MASK, true},
+        {GDK_KEY_q, GDK_KEY_q, GDK_CONTROL_MASK | GDK_MOD2_MASK, true},  // Num Lock on
+        {GDK_KEY_q, GDK_KEY_q, 0, false},
+        {GDK_KEY_Q, GDK_KEY_q, GDK_CONTROL_MASK | GDK_SHIFT_MASK, false},
+        {GDK_KEY_F11, GDK_KEY_F11, 0, true},
+        {GDK_KEY_w, GDK_KEY_w, GDK_CONTROL_MASK, true},
+        {GDK_KEY_0, GDK_KEY_0, GDK_CONTROL_MASK, true},
+        {GDK_KEY_z, GDK_KEY_z, GDK_CONTROL_MASK, false},
+        {GDK_KEY_Cyrillic_ya, GDK_KEY_z, GDK_CONTROL_MASK, false},
+        {GDK_KEY_r, GDK_KEY_r, GDK_CONTROL_MASK, false},
+    };
+    for (const auto& c : cases) {
+        const GdkEventKey event = pressOf(window, c.keyval, c.latin, c.state);
+        ASSERT_NE(event.hardware_keycode, 0) << gdk_keyval_name(c.latin);
+        EXPECT_EQ(bar.reserves(event), c.reserved) << gdk_keyval_name(c.keyval) << " state " << c.state;
+    }
 }
 
 TEST_F(MenuBarTest, EditMenuKeysEditTheFocusedField) {
     const auto field = onScreen(webView().widget(), 30, 110);
     ASSERT_TRUE(clickAt(field.x, field.y));
+    // Two steps to undo: moving the caret ends the first.
     ASSERT_TRUE(testing::xdotool({"type", "--delay", "20", "hello"}));
-    ASSERT_TRUE(runUntil([&] { return title() == "value [hello]"; })) << title();
-    // Each key goes through its menu item (counted) to the web view's editing command.
+    ASSERT_TRUE(key("Left"));
+    ASSERT_TRUE(key("Right"));
+    ASSERT_TRUE(testing::xdotool({"type", "--delay", "20", "abc"}));
+    ASSERT_TRUE(runUntil([&] { return title() == "value [helloabc]"; })) << title();
+    // Undo and Redo come back from the page and run their items (counted), once; the field keeps Ctrl+A,
+    // X, C and V, which WebKit's own key bindings run.
     const std::pair<const char*, const char*> steps[] = {
-        {"ctrl+z", "value []"},
-        {"ctrl+shift+z", "value [hello]"},
+        {"ctrl+z", "value [hello]"},
+        {"ctrl+shift+z", "value [helloabc]"},
         {"ctrl+a", nullptr},
         {"ctrl+x", "value []"},
-        {"ctrl+v", "value [hello]"},
+        {"ctrl+v", "value [helloabc]"},
         {"ctrl+a", nullptr},
         {"ctrl+c", nullptr},
         {"End", nullptr},
-        {"ctrl+v", "value [hellohello]"},
+        {"ctrl+v", "value [helloabchelloabc]"},
     };
     for (const auto& [keys, value] : steps) {
         ASSERT_TRUE(key(keys));
@@ -231,12 +315,8 @@ TEST_F(MenuBarTest, EditMenuKeysEditTheFocusedField) {
             EXPECT_TRUE(runUntil([&] { return title() == value; })) << keys << ": " << title();
         }
     }
-    EXPECT_EQ(runs_["Undo"], 1);
-    EXPECT_EQ(runs_["Redo"], 1);
-    EXPECT_EQ(runs_["Select All"], 2);
-    EXPECT_EQ(runs_["Cut"], 1);
-    EXPECT_EQ(runs_["Copy"], 1);
-    EXPECT_EQ(runs_["Paste"], 2);
+    std::erase_if(runs_, [](const auto& run) { return run.second == 0; });
+    EXPECT_EQ(runs_, (std::map<std::string, int>{{"Undo", 1}, {"Redo", 1}}));
 }
 
 TEST_F(MenuBarTest, ASecondMenuBarReplacesTheFirstAndFreesItsFunctions) {
@@ -253,7 +333,7 @@ TEST_F(MenuBarTest, ASecondMenuBarReplacesTheFirstAndFreesItsFunctions) {
     EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(children(bar()).front())), "Second");
     ASSERT_TRUE(key("ctrl+r"));
     ASSERT_TRUE(key("ctrl+f"));  // a barrier: the page sees it after ctrl+r was handled
-    ASSERT_TRUE(runUntil([&] { return title() == "keys ctrl+f"; })) << title();
+    ASSERT_TRUE(runUntil([&] { return title() == "keys ctrl+r,ctrl+f"; })) << title();
     EXPECT_EQ(second, 1);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(runs_["Reload"], 0);  // the controller's bar is gone with its keys

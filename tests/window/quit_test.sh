@@ -34,9 +34,7 @@ new_case() {
 }
 
 # other_window: prints a visible window of the program other than its main window (the dialog).
-other_window() {
-    xdotool search --onlyvisible --pid "$SHELL_PID" 2>/dev/null | grep -vx "$main" | head -n 1 | grep .
-}
+other_window() { dialog_window "$main"; }
 no_other_window() { ! other_window >/dev/null; }
 # focused WINDOW: WINDOW has the keyboard focus.
 focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }

@@ -61,6 +61,11 @@ shell_window() {
     xdotool search --onlyvisible --pid "$SHELL_PID" 2>/dev/null | head -n 1 | grep .
 }
 
+# dialog_window MAIN: prints a visible window of the program other than its main window MAIN (a dialog).
+dialog_window() {
+    xdotool search --onlyvisible --pid "$SHELL_PID" 2>/dev/null | grep -vx "$1" | head -n 1 | grep .
+}
+
 # window_geometry: prints "X Y WIDTH HEIGHT" of the program's window as the X server has it
 # (decorations included).
 window_geometry() {
