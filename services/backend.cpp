@@ -45,7 +45,7 @@ void AppDelegate::startServices() {
 }
 
 void AppDelegate::waitUntilReady(int attempts) {
-    probe([this, attempts](bool ready) {
+    probeOwnServer([this, attempts](bool ready) {
         if (ready) {
             note("backend answers at " + config_.home);
             loadHome();
