@@ -4,36 +4,32 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "platform/glib_ptr.h"
 #include "platform/listener_table.h"
 
 namespace halvik::platform {
 
 namespace {
 
-// The file's text, or the reason it cannot be read. (/proc files report a size of 0: read to the end.)
+// The file's text, or the reason it cannot be read (GLib reads to the end: /proc files report size 0).
 bool readTable(const std::filesystem::path& path, bool mayBeMissing, std::string& text, std::string& reason) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        const int error = errno;
-        if (mayBeMissing && error == ENOENT) {
-            return true;
-        }
-        reason = path.string() + ": " + std::strerror(error);
-        return false;
+    gchar* raw = nullptr;
+    gsize length = 0;
+    GError* rawError = nullptr;
+    const bool read = g_file_get_contents(path.c_str(), &raw, &length, &rawError);
+    const GCharPtr contents(raw);
+    const GErrorPtr error(rawError);
+    if (read) {
+        text.assign(contents.get(), length);
+        return true;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        reason = path.string() + ": read error";
-        return false;
+    if (mayBeMissing && g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
+        return true;
     }
-    text = content.str();
-    return true;
+    reason = error->message;
+    return false;
 }
 
 std::string userName(uid_t uid) {
