@@ -55,6 +55,9 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     // be told, it is not called: refuseServer() says so on the page and in the log instead.
     void probeOwnServer(std::function<void(bool)> completion);
     void refuseServer(const platform::PortHolder& holder);
+    // False, after refuseServer(), when the port is held by another user or by a listener whose owner
+    // cannot be told; true when this user's listener or none is there.
+    bool homeMayLoad();
     void loadHome();
 
     // Shutdown (services/shutdown.cpp).

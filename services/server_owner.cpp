@@ -43,6 +43,17 @@ void AppDelegate::probeOwnServer(std::function<void(bool)> completion) {
     });
 }
 
+bool AppDelegate::homeMayLoad() {
+    const PortHolder holder = platform_.ports.loopbackListener(static_cast<int>(config_.port));
+    // With nothing listening the load fails by itself and the page says the CRM is not responding.
+    if (holder.kind == PortHolder::Kind::None ||
+        (holder.kind == PortHolder::Kind::Found && !heldByAnotherUser(holder))) {
+        return true;
+    }
+    refuseServer(holder);
+    return false;
+}
+
 void AppDelegate::refuseServer(const platform::PortHolder& holder) {
     // At the launch the log is not open yet: nothing else would have been written to it.
     if (!log_.valid()) {

@@ -79,12 +79,12 @@ TEST(ServerOwner, AnotherUsersListenerAtLaunchGetsNoRequestAndNoBackendStartsAnd
     }
 }
 
-TEST(ServerOwner, TheOwnUsersServerIsShownAfterACheckBeforeAndAfterTheProbe) {
+TEST(ServerOwner, TheOwnUsersServerIsShownAfterChecksBeforeAndAfterTheProbe) {
     InstalledShell installed;
     installed.fake.ports.holder = me();
     AppDelegate& shell = installed.launch({{.ready = true}});
     installed.fake.queue.advance(30);
-    EXPECT_EQ(installed.fake.ports.asked, (std::vector<int>{8780, 8780}));
+    EXPECT_EQ(installed.fake.ports.asked, (std::vector<int>{8780, 8780, 8780}));  // the last as it loads
     EXPECT_EQ(installed.homeLoads(), std::vector<std::string>{"http://127.0.0.1:8780/"});
     EXPECT_FALSE(shell.logIsOpen());
 }
@@ -148,6 +148,41 @@ TEST(ServerOwner, AListenerWhoseOwnerCannotBeToldBeforeTheProbeStillLetsTheBacke
     installed.launch({{.ready = false}});
     installed.fake.queue.advance(0.01);
     EXPECT_EQ(installed.fake.launcher.prepared.size(), 1u);
+}
+
+// Reload on a status page and Home load the home page: the port may have changed hands since the start.
+TEST(ServerOwner, HomeAndReloadLoadNothingFromAPortAnotherUserHasTakenSinceTheStart) {
+    struct Case {
+        Command command;
+        PortHolder holder;
+        bool loads;
+        std::string page;
+    };
+    const PortHolder unknown{.kind = PortHolder::Kind::Unknown, .reason = "unreadable"};
+    const Case cases[] = {
+        {Command::Reload, anotherUser(), false, heldRu("nobody")},
+        {Command::GoHome, anotherUser(), false, heldRu("nobody")},
+        {Command::GoHome, unknown, false, kUnknownRu},
+        // Nothing listens: the load fails by itself and says the CRM is not responding.
+        {Command::Reload, {}, true, ""},
+        {Command::GoHome, me(), true, ""},
+    };
+    for (const auto& c : cases) {
+        InstalledShell installed;
+        AppDelegate& shell = installed.launch({{.ready = true}});
+        installed.fake.queue.advance(1);
+        ASSERT_EQ(installed.homeLoads().size(), 1u);
+        shell.showNotResponding();
+        const std::size_t pages = installed.pagesShown();
+        installed.fake.ports.holder = c.holder;
+        shell.perform(c.command);
+        EXPECT_EQ(installed.homeLoads().size(), c.loads ? 2u : 1u) << c.page;
+        if (!c.loads) {
+            EXPECT_EQ(installed.pagesShown(), pages + 1);
+            EXPECT_EQ(installed.fake.desktop.webView->htmlLoads.back(), statusPageDocument(c.page));
+            EXPECT_TRUE(fs::exists(installed.log()));
+        }
+    }
 }
 
 // Another user's server may take the port while the shell's own backend starts.
