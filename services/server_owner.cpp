@@ -55,7 +55,7 @@ bool AppDelegate::homeMayLoad() {
 }
 
 void AppDelegate::refuseServer(const platform::PortHolder& holder) {
-    // At the launch the log is not open yet: nothing else would have been written to it.
+    // At the launch nothing has opened the log yet: this line is reason enough to.
     if (!log_.valid()) {
         openLog();
     }
