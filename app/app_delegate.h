@@ -49,6 +49,15 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     // on the main loop, and never after this object is gone.
     void probe(std::function<void(bool)> completion);
     void waitUntilReady(int attempts);
+    // Whose server answers (services/server_owner.cpp): probe(), made to show a server only when its
+    // listening socket belongs to this user. `completion` gets true for the own user's server, false when
+    // nothing answers; for another user's listener (then sent no request at all) or one whose owner cannot
+    // be told, it is not called: refuseServer() says so on the page and in the log instead.
+    void probeOwnServer(std::function<void(bool)> completion);
+    void refuseServer(const platform::PortHolder& holder);
+    // False, after refuseServer(), when the port is held by another user or by a listener whose owner
+    // cannot be told; true when this user's listener or none is there.
+    bool homeMayLoad();
     void loadHome();
 
     // Shutdown (services/shutdown.cpp).

@@ -27,9 +27,10 @@ void AppDelegate::applicationDidFinishLaunching() {
         return;
     }
 
-    probe([this](bool ready) {
+    probeOwnServer([this](bool ready) {
         if (ready) {
-            // A server is already there (left running, or started by hand): show it, start nothing.
+            // This user's server is already there (left running, or started by hand): show it, start
+            // nothing.
             loadHome();
         } else {
             startServices();

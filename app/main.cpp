@@ -8,6 +8,7 @@
 #include "platform/gtk/gtk_shell_application.h"
 #include "platform/gtk/soup_probe.h"
 #include "platform/gtk/spawned_child.h"
+#include "platform/proc_net_port_owners.h"
 
 int main() {
     const halvik::Config config = halvik::configFromEnvironment();
@@ -20,7 +21,8 @@ int main() {
     halvik::platform::SoupProbe probe;
     halvik::platform::GtkDesktop desktop(application.gtkApplication(),
                                          halvik::platform::KeyFileSettings::defaultFile());
-    halvik::platform::Platform platform{application, clock, queue, launcher, probe, desktop};
+    halvik::platform::ProcNetPortOwners ports;
+    halvik::platform::Platform platform{application, clock, queue, launcher, probe, desktop, ports};
 
     halvik::AppDelegate delegate(config, installation, platform);
     application.run(delegate);

@@ -17,6 +17,7 @@
 #include "platform/gtk/gtk_shell_application.h"
 #include "platform/gtk/soup_probe.h"
 #include "platform/gtk/spawned_child.h"
+#include "platform/proc_net_port_owners.h"
 #include "tests/process_table.h"
 #include "tests/tunnel_restarts.h"
 
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
     platform::SpawningLauncher launcher;
     platform::SoupProbe probe;
     platform::GtkDesktop desktop(nullptr, temp / "settings.ini");
-    platform::Platform platform{application, clock, queue, launcher, probe, desktop};
+    platform::ProcNetPortOwners ports;
+    platform::Platform platform{application, clock, queue, launcher, probe, desktop, ports};
     const Config config{9125, homeUrl(9125), temp / "data"};
     testing::TunnelRestarts rig(temp / "bin", config.dataDir);
     int status = 0;

@@ -19,7 +19,7 @@ done
 shift $((OPTIND - 1))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(port language tunnel_key navigation status_page)
+    targets=(port language tunnel_key navigation status_page listener_table)
 fi
 
 "$root/scripts/setup.sh"

@@ -88,6 +88,26 @@ class HttpProbe {
     virtual void get(const std::string& url, double timeoutSeconds, std::function<void(bool)> done) = 0;
 };
 
+// Who holds a loopback port: the socket that takes TCP connections to 127.0.0.1:port, and its user.
+struct PortHolder {
+    enum class Kind {
+        Found,    // `uid` (and `user`, its name, empty when it has none) holds the port
+        None,     // nothing listens there
+        Unknown,  // it cannot be told; `reason` says why
+    };
+    Kind kind = Kind::None;
+    uid_t uid = 0;
+    std::string user{};
+    std::string reason{};
+};
+
+// Looks the holder of a port up now, synchronously (the kernel's socket tables: a quick read).
+class PortOwners {
+  public:
+    virtual ~PortOwners() = default;
+    virtual PortHolder loopbackListener(int port) = 0;
+};
+
 // Everything the controller needs from the outside world.
 struct Platform {
     Application& application;
@@ -96,6 +116,7 @@ struct Platform {
     ProcessLauncher& processes;
     HttpProbe& http;
     Desktop& desktop;
+    PortOwners& ports;
 };
 
 }  // namespace halvik::platform

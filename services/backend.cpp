@@ -45,7 +45,7 @@ void AppDelegate::startServices() {
 }
 
 void AppDelegate::waitUntilReady(int attempts) {
-    probe([this, attempts](bool ready) {
+    probeOwnServer([this, attempts](bool ready) {
         if (ready) {
             note("backend answers at " + config_.home);
             loadHome();
@@ -67,7 +67,8 @@ void AppDelegate::waitUntilReady(int attempts) {
 }
 
 void AppDelegate::loadHome() {
-    if (webView_) {
+    // Home and Reload come here too, long after the start: the port may have changed hands since.
+    if (webView_ && homeMayLoad()) {
         webView_->loadUri(config_.home);
     }
 }

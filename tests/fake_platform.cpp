@@ -1,6 +1,7 @@
 #include "tests/fake_platform.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -160,6 +161,19 @@ void FakeProbe::get(const std::string& url, double timeoutSeconds, std::function
         answer = {false, timeoutSeconds};
     }
     queue_.postAfter(answer.seconds, [done = std::move(done), ready = answer.ready] { done(ready); });
+}
+
+FakePortOwners::FakePortOwners()
+    : holder{.kind = platform::PortHolder::Kind::Found, .uid = ::geteuid(), .user = "me"} {}
+
+platform::PortHolder FakePortOwners::loopbackListener(int port) {
+    asked.push_back(port);
+    if (next.empty()) {
+        return holder;
+    }
+    platform::PortHolder answer = next.front();
+    next.pop_front();
+    return answer;
 }
 
 int FakeApplication::run(platform::ApplicationEvents& events) {

@@ -256,13 +256,26 @@ class FakeDesktop final : public platform::Desktop {
     FakeWindow* window = nullptr;
 };
 
+// Tells a port's holder from `next` while it has answers, then from `holder` (by default: this user),
+// recording the ports asked about.
+class FakePortOwners final : public platform::PortOwners {
+  public:
+    FakePortOwners();
+    platform::PortHolder loopbackListener(int port) override;
+
+    std::deque<platform::PortHolder> next;
+    platform::PortHolder holder;
+    std::vector<int> asked;
+};
+
 struct FakePlatform {
     FakeApplication application;
     FakeQueue queue;
     FakeLauncher launcher{queue};
     FakeProbe probe{queue};
     FakeDesktop desktop;
-    platform::Platform platform{application, queue, queue, launcher, probe, desktop};
+    FakePortOwners ports;
+    platform::Platform platform{application, queue, queue, launcher, probe, desktop, ports};
 };
 
 }  // namespace halvik::testing

@@ -10,6 +10,7 @@
 #include "platform/gtk/glib_loop.h"
 #include "platform/gtk/soup_probe.h"
 #include "platform/gtk/spawned_child.h"
+#include "platform/proc_net_port_owners.h"
 #include "tests/fake_platform.h"
 #include "tests/loopback_server.h"
 #include "tests/test_support.h"
@@ -47,7 +48,8 @@ class TimedProbe final : public platform::HttpProbe {
 
 class RealBackendTest : public ::testing::Test {
   protected:
-    RealBackendTest() : platform_{fake_.application, clock_, queue_, launcher_, probe_, fake_.desktop} {
+    RealBackendTest()
+        : platform_{fake_.application, clock_, queue_, launcher_, probe_, fake_.desktop, ports_} {
         fs::create_directories(resources());
         fs::copy_file(testing::fixture("backend.sh"), resources() / "launcher.sh");
         fs::permissions(resources() / "launcher.sh", fs::perms::owner_all);
@@ -82,6 +84,7 @@ class RealBackendTest : public ::testing::Test {
     platform::GLibMainQueue queue_;
     platform::SpawningLauncher launcher_;
     TimedProbe probe_;
+    platform::ProcNetPortOwners ports_;
     platform::Platform platform_;
     const int port_ = testing::LoopbackServer::closedPort();
     Config config_{port_, homeUrl(port_), temp_ / "data"};

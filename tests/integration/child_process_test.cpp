@@ -24,7 +24,8 @@ using testing::readFile;
 class RealChildTest : public ::testing::Test {
   protected:
     RealChildTest()
-        : platform_{fake_.application, fake_.queue, fake_.queue, launcher_, fake_.probe, fake_.desktop} {}
+        : platform_{fake_.application, fake_.queue,   fake_.queue, launcher_,
+                    fake_.probe,       fake_.desktop, fake_.ports} {}
 
     AppDelegate& delegate(std::int64_t port = 9123, bool createDataDir = true) {
         config_ = Config{port, homeUrl(port), temp_ / "data"};

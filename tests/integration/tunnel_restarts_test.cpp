@@ -45,7 +45,8 @@ TEST(TunnelRestartsTest, AThousandRestartsLeaveTheDescriptorsAsAfterWarmUpAndNoZ
     testing::TempDir temp;
     testing::FakePlatform fake;
     platform::SpawningLauncher launcher;
-    platform::Platform platform{fake.application, fake.queue, fake.queue, launcher, fake.probe, fake.desktop};
+    platform::Platform platform{fake.application, fake.queue,   fake.queue, launcher,
+                                fake.probe,       fake.desktop, fake.ports};
     const Config config{9124, homeUrl(9124), temp / "data"};
     testing::TunnelRestarts rig(temp / "bin", config.dataDir);
     AppDelegate shell(config, Installation{std::nullopt, temp / "bin"}, platform);

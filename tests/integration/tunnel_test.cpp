@@ -23,7 +23,8 @@ using testing::waitUntil;
 class RealTunnelTest : public ::testing::Test {
   protected:
     RealTunnelTest()
-        : platform_{fake_.application, clock_, fake_.queue, launcher_, fake_.probe, fake_.desktop} {
+        : platform_{fake_.application, clock_,        fake_.queue, launcher_,
+                    fake_.probe,       fake_.desktop, fake_.ports} {
         fs::create_directories(config_.dataDir);
     }
     ~RealTunnelTest() override {
