@@ -239,6 +239,12 @@ WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& t
     }
 
     GObjectPtr<WebKitWebsiteDataManager> manager;
+    // WebKit's network process writes all of the web data, with the umask it was started with, and its
+    // folders and SQLite files follow that umask (0755 and 0644 under the usual 022). It starts while the
+    // context is set up (the fetch below makes sure of it), so a private umask for that moment alone keeps
+    // everything it writes private; the shell's other children keep the user's umask. Downloads are
+    // written by that process too, so a saved file is 0600 (a CRM export holds customers' data).
+    const mode_t previous = ::umask(077);
     if (folderProblem) {
         manager.reset(webkit_website_data_manager_new_ephemeral());
         made.notices.push_back("web data: " + *folderProblem +
@@ -257,6 +263,8 @@ WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& t
         }
     }
     made.context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    webkit_website_data_manager_fetch(manager.get(), WEBKIT_WEBSITE_DATA_COOKIES, nullptr, nullptr, nullptr);
+    ::umask(previous);
 
     if (const auto why = sandboxUnavailable(tools)) {
         made.notices.push_back("the page runs unconfined (no sandbox): " + *why);
