@@ -3,7 +3,8 @@
 # the server set with Max-Age, a cookie set by script, a localStorage and an IndexedDB value, all set at
 # most a moment before the program was stopped, are there at the next start, after SIGTERM and after a
 # confirmed quit (Ctrl+Q, Return); the web data folders and everything in them are private; a cookie
-# store full of garbage gives a shown CRM with no cookies, the file set aside and one log line.
+# store full of garbage gives a shown CRM with no cookies, the file set aside and one log line; a file where
+# the data folder should be gives a shown CRM with its data in memory and one log line.
 #   tests/window/xsession.sh tests/window/web_data_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -100,3 +101,16 @@ lines=$(grep -c 'cookie store' "$work/data/app.log")
 grep -q "^\[app\] web data: the cookie store $store is not an SQLite database: moved aside" "$work/data/app.log" ||
     fail "damaged store: unexpected log line: $(grep 'cookie store' "$work/data/app.log")"
 echo "damaged store: CRM shown with no cookies, garbage kept as cookies.sqlite.damaged, one log line"
+
+# A file where the data folder should be: the CRM still shows, its data kept in memory, one log line.
+use_folders blocked
+mkdir -p "$XDG_DATA_HOME"
+printf 'in the way\n' >"$XDG_DATA_HOME/halvik-crm"
+start_and_wait_seen 1 "blocked folder"
+stop_shell_checked "blocked folder"
+[ "$(cat "$XDG_DATA_HOME/halvik-crm")" = "in the way" ] || fail "blocked folder: the file in the way was changed"
+lines=$(grep -c 'web data' "$work/data/app.log")
+[ "$lines" -eq 1 ] || fail "blocked folder: $lines log lines about web data: $(cat "$work/data/app.log")"
+grep -qxF "[app] web data: cannot use $XDG_DATA_HOME/halvik-crm: Not a directory: logins and page data are kept in memory for this run" \
+    "$work/data/app.log" || fail "blocked folder: unexpected log line: $(grep 'web data' "$work/data/app.log")"
+echo "blocked folder: CRM shown with its data in memory, one log line"
