@@ -239,11 +239,12 @@ WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& t
     }
 
     GObjectPtr<WebKitWebsiteDataManager> manager;
-    // WebKit's network process writes all of the web data, with the umask it was started with, and its
-    // folders and SQLite files follow that umask (0755 and 0644 under the usual 022). It starts while the
-    // context is set up (the fetch below makes sure of it), so a private umask for that moment alone keeps
-    // everything it writes private; the shell's other children keep the user's umask. Downloads are
-    // written by that process too, so a saved file is 0600 (a CRM export holds customers' data).
+    // WebKit's network process writes all of the web data, and its folders and SQLite files follow the
+    // umask it started with (0755 and 0644 under the usual 022). It starts while the context is set up
+    // (the cookie policy set below, WebKit's default, makes sure of it; webkit_website_data_manager_fetch
+    // there crashed WebKit 2.50 when no cookie store was set), so a private umask for that moment alone
+    // keeps everything it writes private, while the shell's other children keep the user's umask. It also
+    // writes downloads, so a saved file is 0600: a CRM export holds customers' data.
     const mode_t previous = ::umask(077);
     if (folderProblem) {
         manager.reset(webkit_website_data_manager_new_ephemeral());
@@ -263,7 +264,8 @@ WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& t
         }
     }
     made.context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
-    webkit_website_data_manager_fetch(manager.get(), WEBKIT_WEBSITE_DATA_COOKIES, nullptr, nullptr, nullptr);
+    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                            WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
     ::umask(previous);
 
     if (const auto why = sandboxUnavailable(tools)) {

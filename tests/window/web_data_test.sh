@@ -29,7 +29,7 @@ use_folders() {
     mkdir -p "$work"
 }
 # seen N: the page has reported what it found (GET /seen) at least N times.
-seen() { [ "$(grep -c '^/seen' "$cookies" 2>/dev/null)" -ge "$1" ]; }
+seen() { [ "$(cat "$cookies" 2>/dev/null | grep -c '^/seen')" -ge "$1" ]; }
 # start_and_wait_seen N LABEL: starts the program and waits until its page has reported for the Nth time.
 start_and_wait_seen() {
     start_shell "$program" "$work"
