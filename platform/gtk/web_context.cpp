@@ -10,7 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -51,12 +51,14 @@ void removeGroupAndOthers(const std::filesystem::path& path) {
         std::filesystem::perm_options::remove | std::filesystem::perm_options::nofollow, ignored);
 }
 
-// Runs `argv` with no input, its output dropped and its error output kept, for at most `limit` seconds.
-// The exit status (or the error text when it could not start or had to be killed) and what it printed.
+// How a trial run ended: success, or why not (its exit status or signal and the first line it printed on
+// standard error, or why it could not run or had to be killed).
 struct TrialResult {
     bool succeeded = false;
     std::string reason;
 };
+
+// Runs `argv` with no input, its output dropped and its error output kept, for at most `limit` seconds.
 
 TrialResult runBounded(const std::vector<std::string>& argv, double limit) {
     std::array<int, 2> pipe{};
@@ -106,8 +108,9 @@ TrialResult runBounded(const std::vector<std::string>& argv, double limit) {
         // Its own sandboxed child dies with it (--die-with-parent).
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
-        return {false,
-                "a trial run of " + argv[0] + " did not end within " + std::to_string(int(limit)) + " s"};
+        std::ostringstream seconds;
+        seconds << limit;
+        return {false, "a trial run of " + argv[0] + " did not end within " + seconds.str() + " s"};
     }
     drain();
     if (ended < 0) {

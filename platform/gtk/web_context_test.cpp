@@ -136,7 +136,7 @@ TEST(SandboxTrial, AHangingTrialIsKilledAndWaitedFor) {
                              fakeTool(temp, "proxy", "exit 0"), 0.5};
     const auto why = sandboxUnavailable(tools);
     ASSERT_TRUE(why);
-    EXPECT_NE(why->find("did not end within"), std::string::npos) << *why;
+    EXPECT_NE(why->find("did not end within 0.5 s"), std::string::npos) << *why;
     const pid_t pid = std::stoi(readFile(pidFile));
     // Gone and reaped: no process with that id is left, not even a zombie.
     EXPECT_NE(::kill(pid, 0), 0);

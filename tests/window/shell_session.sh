@@ -165,3 +165,17 @@ press() {
 fixture_pid() {
     sed -n 's/^fixture backend: mode .*, pid \([0-9]*\)$/\1/p' "$1" | tail -n 1 | grep .
 }
+
+# web_processes PID: prints the ids of the WebKitWebProcess processes below PID, at any depth (under the
+# sandbox, bubblewrap stands between the program and its web process).
+web_processes() {
+    for entry in /proc/[0-9]*; do
+        case $(readlink "$entry/exe" 2>/dev/null) in */WebKitWebProcess) ;; *) continue ;; esac
+        up=${entry#/proc/}
+        while [ "$up" -gt 1 ] 2>/dev/null; do
+            up=$(sed 's/.*) //' "/proc/$up/stat" 2>/dev/null | cut -d' ' -f2)
+            [ "$up" = "$1" ] && echo "${entry#/proc/}" && break
+        done
+    done
+    return 0
+}

@@ -34,16 +34,7 @@ start_shell "$tmp/confined-start" "$work"
 wait_for 60 loaded || fail "the CRM page never loaded: $(cat "$work/data/requests.log" 2>/dev/null)"
 
 # The web process below the program, and the namespace it runs in.
-web=
-for entry in /proc/[0-9]*; do
-    case $(readlink "$entry/exe" 2>/dev/null) in */WebKitWebProcess) ;; *) continue ;; esac
-    up=${entry#/proc/}
-    while [ "$up" -gt 1 ]; do
-        up=$(sed 's/.*) //' "/proc/$up/stat" 2>/dev/null | cut -d' ' -f2)
-        [ -n "$up" ] || break
-        [ "$up" = "$SHELL_PID" ] && web=${entry#/proc/} && break 2
-    done
-done
+web=$(web_processes "$SHELL_PID" | head -n 1)
 [ -n "$web" ] || fail "no web process below the program"
 [ "$(readlink "/proc/$web/ns/mnt")" = "$(readlink "/proc/$SHELL_PID/ns/mnt")" ] ||
     fail "the web process has a mount namespace of its own: it was sandboxed after all"
