@@ -16,6 +16,7 @@
 
 #include "app/config.h"
 #include "app/installation.h"
+#include "app/log_file.h"
 #include "app/menu.h"
 #include "app/secret_text.h"
 #include "platform/platform.h"
@@ -39,7 +40,7 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     void applicationWillTerminate() override;
     void applicationDisplayLost() override;
 
-    // Application log (services/app_log.cpp).
+    // Application log (services/app_log.cpp). Notes made before openLog() wait for it.
     void openLog();
     void note(const std::string& text);
 
@@ -133,6 +134,7 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     void downloadStarted(std::shared_ptr<platform::Download> download) override;
     void downloadFinished(const std::string& path) override;
     void downloadFailed(const std::string& path, const std::string& reason) override;
+    void platformNotice(const std::string& line) override;  // services/app_log.cpp
 
     const Config config_;
     const Installation installation_;
@@ -150,7 +152,7 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     bool tunnelCounted_ = true;
     double tunnelDelay_ = 10.0;
     double tunnelNextAt_ = kDistantPast;
-    UniqueFd log_;
+    LogFile log_;  // with the notes made before it opened
     std::unique_ptr<platform::SignalWatch> signalSource_;
 
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.

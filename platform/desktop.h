@@ -80,6 +80,9 @@ class WindowEvents {
         (void)path;
         (void)reason;
     }
+    // Something the platform had to work around while it built the window or its web view (damaged web
+    // data, no sandbox), as one line for the application log.
+    virtual void platformNotice(const std::string& line) { (void)line; }
 };
 
 // Editing commands for the focused content of the page.

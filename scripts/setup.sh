@@ -12,6 +12,7 @@ packages=(
     xvfb xauth dbus dbus-x11 openbox xdotool wmctrl imagemagick x11-utils dpkg-dev file
     desktop-file-utils appstream weston
     fonts-dejavu-core fonts-dejavu-extra
+    bubblewrap xdg-dbus-proxy
 )
 
 missing=()

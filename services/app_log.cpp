@@ -85,14 +85,15 @@ void AppDelegate::openLog() {
     createPrivateDirectories(config_.dataDir);
     const std::filesystem::path logPath = config_.dataDir / "app.log";
     rotateLogIfLarge(logPath);
-    log_ = openForAppending(logPath);
+    log_.open(openForAppending(logPath));
 }
 
 void AppDelegate::note(const std::string& text) {
-    if (!log_.valid()) {
-        return;
-    }
-    writeLine(log_.get(), text);
+    log_.note(text);
+}
+
+void AppDelegate::platformNotice(const std::string& line) {
+    note(line);
 }
 
 }  // namespace halvik

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/app_delegate.h"
@@ -95,17 +96,44 @@ TEST_F(AppLogTest, NoteWritesOnePrefixedLineOfUtf8) {
     EXPECT_EQ(readFile(log()), "[app] a\n[app] \n[app] Запуск CRM…\n");
 }
 
-TEST_F(AppLogTest, NoteWithoutAnOpenLogWritesNothing) {
+TEST_F(AppLogTest, NotesBeforeTheLogOpensWaitForIt) {
     AppDelegate& delegate = delegateFor(temp_ / "data");
-    delegate.note("dropped");
+    delegate.note("first");
+    delegate.note("second");
     EXPECT_FALSE(std::filesystem::exists(temp_ / "data"));
+    delegate.openLog();
+    delegate.note("third");
+    EXPECT_EQ(readFile(log()), "[app] first\n[app] second\n[app] third\n");
 
-    // A data directory that cannot be created leaves the log closed, and notes still go nowhere.
+    // A data directory that cannot be created leaves the log closed; notes keep waiting, within bounds.
     writeFile(temp_ / "file", "");
     AppDelegate& blocked = delegateFor(temp_ / "file/data");
     blocked.openLog();
     EXPECT_FALSE(blocked.logIsOpen());
-    blocked.note("dropped");
+    blocked.note("waits");
+}
+
+TEST_F(AppLogTest, WaitingNotesAreBoundedAndTheDroppedOnesCounted) {
+    AppDelegate& delegate = delegateFor(temp_ / "data");
+    for (std::size_t i = 0; i < kWaitingNoteLimit + 3; ++i) {
+        delegate.note("n" + std::to_string(i));
+    }
+    delegate.openLog();
+    const std::string text = readFile(log());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(kWaitingNoteLimit + 1));
+    EXPECT_TRUE(text.starts_with("[app] n0\n"));
+    EXPECT_NE(text.find("[app] n" + std::to_string(kWaitingNoteLimit - 1) + "\n"), std::string::npos);
+    EXPECT_EQ(text.find("[app] n" + std::to_string(kWaitingNoteLimit) + "\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("[app] 3 more notes made before the log opened were dropped\n"));
+}
+
+TEST_F(AppLogTest, PlatformNoticesFromBuildingTheWindowReachTheLogOnceItOpens) {
+    fake_.desktop.noticesWhileBuilding = {"the page runs unconfined (no sandbox): test"};
+    AppDelegate& delegate = delegateFor(temp_ / "data");
+    delegate.buildWindow();
+    EXPECT_FALSE(std::filesystem::exists(log()));
+    delegate.openLog();
+    EXPECT_EQ(readFile(log()), "[app] the page runs unconfined (no sandbox): test\n");
 }
 
 TEST_F(AppLogTest, LogIsOpenedAppendOnlyAndCloseOnExec) {

@@ -364,6 +364,9 @@ std::unique_ptr<platform::Window> FakeDesktop::createWindow(const platform::Wind
     window = created.get();
     effects.push_back("window " + settings.title + " " + std::to_string(settings.contentWidth) + "x" +
                       std::to_string(settings.contentHeight));
+    for (const auto& line : noticesWhileBuilding) {
+        events.platformNotice(line);
+    }
     return created;
 }
 

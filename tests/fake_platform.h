@@ -245,6 +245,8 @@ class FakeDesktop final : public platform::Desktop {
 
     std::vector<std::string> effects;
     std::vector<std::string> openedExternally;
+    // Reported to the window's events as platform notices while createWindow() builds the window.
+    std::vector<std::string> noticesWhileBuilding;
     // The work area windows report; none: the window is on no screen.
     std::optional<platform::Rect> screen = platform::Rect{0, 0, 1600, 1000};
     // The whole monitor around it, and the work areas of other monitors.

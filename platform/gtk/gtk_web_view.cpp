@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 #include "platform/gtk/editing.h"
+#include "platform/gtk/web_context.h"
 
 namespace halvik::platform {
 
@@ -142,7 +143,7 @@ class FileAnswer {
 GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, unsigned loadLimitSeconds)
     : loadLimitSeconds_(loadLimitSeconds),
       events_(events),
-      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()))),
+      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(shellWebContext(events))))),
       pending_(g_cancellable_new()) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {

@@ -151,8 +151,8 @@ expect_page /page2 "$page2" "replaced load, reloaded"
 echo "replaced load: /slow replaced by /page2 showed /page2, no failure page"
 
 # A killed web process: the not-responding page, and Ctrl+R brings the CRM back.
-web=$(ps --ppid "$SHELL_PID" -o pid=,comm= | awk '$2 ~ /^WebKitWebProces/ {print $1}')
-[ "$(echo "$web" | wc -w)" -eq 1 ] || fail "web process: expected one WebKitWebProcess child, found '$web': $(ps --ppid "$SHELL_PID" -o pid=,comm=)"
+web=$(web_processes "$SHELL_PID")
+[ "$(echo "$web" | wc -w)" -eq 1 ] || fail "web process: expected one WebKitWebProcess below the program, found '$web'"
 kill -KILL "$web"
 wait_for 20 not_responding_shown || fail "web process: no not-responding page after killing $web (last shot $shot)"
 before=$(shown /)

@@ -3,11 +3,13 @@
 # stop it by its process id. Sourced, not run.
 
 # start_shell PROGRAM FOLDER: runs PROGRAM with FOLDER/data as CRM_DATA_DIR and FOLDER/config as
-# XDG_CONFIG_HOME, on CRM_PORT or else a free port (so that runs side by side never meet on 8780); its
-# output goes to FOLDER/shell.log. Sets SHELL_PID.
+# XDG_CONFIG_HOME (and, unless the test set its own, FOLDER/xdg-data and FOLDER/xdg-cache as XDG_DATA_HOME
+# and XDG_CACHE_HOME, where the web view keeps its data), on CRM_PORT or else a free port (so that runs
+# side by side never meet on 8780); its output goes to FOLDER/shell.log. Sets SHELL_PID.
 start_shell() {
     mkdir -p "$2/data" "$2/config"
-    CRM_PORT="${CRM_PORT:-$(free_port)}" CRM_DATA_DIR="$2/data" XDG_CONFIG_HOME="$2/config" "$1" \
+    CRM_PORT="${CRM_PORT:-$(free_port)}" CRM_DATA_DIR="$2/data" XDG_CONFIG_HOME="$2/config" \
+        XDG_DATA_HOME="${XDG_DATA_HOME:-$2/xdg-data}" XDG_CACHE_HOME="${XDG_CACHE_HOME:-$2/xdg-cache}" "$1" \
         >>"$2/shell.log" 2>&1 &
     SHELL_PID=$!
 }
@@ -167,4 +169,18 @@ press() {
 # fixture_pid LOG: the process id the fixture backend printed in LOG (its start line).
 fixture_pid() {
     sed -n 's/^fixture backend: mode .*, pid \([0-9]*\)$/\1/p' "$1" | tail -n 1 | grep .
+}
+
+# web_processes PID: prints the ids of the WebKitWebProcess processes below PID, at any depth (under the
+# sandbox, bubblewrap stands between the program and its web process).
+web_processes() {
+    for entry in /proc/[0-9]*; do
+        case $(readlink "$entry/exe" 2>/dev/null) in */WebKitWebProcess) ;; *) continue ;; esac
+        up=${entry#/proc/}
+        while [ "$up" -gt 1 ] 2>/dev/null; do
+            up=$(sed 's/.*) //' "/proc/$up/stat" 2>/dev/null | cut -d' ' -f2)
+            [ "$up" = "$1" ] && echo "${entry#/proc/}" && break
+        done
+    done
+    return 0
 }

@@ -1,0 +1,72 @@
+// The web context of the shell's web view: web data kept like a browser's, in private folders of the
+// program's own (cookies in an SQLite store, localStorage, IndexedDB and the HTTP cache beside it), and
+// the page's web process under bubblewrap where the machine can run it. What went wrong on the way (a
+// damaged cookie store, a folder that cannot be made, no sandbox) comes back as notices, one line each,
+// for the application log; the context is made whatever happens. The steps are free functions so that
+// tests run them on folders and programs of their own. Main thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/glib_ptr.h"
+
+namespace halvik::platform {
+
+// Where the web data goes: `data` for what must survive (cookies, localStorage, IndexedDB), `cache` for
+// what may be thrown away (the HTTP cache).
+struct WebDataFolders {
+    std::filesystem::path data;
+    std::filesystem::path cache;
+};
+
+// $XDG_DATA_HOME/halvik-crm and $XDG_CACHE_HOME/halvik-crm.
+WebDataFolders defaultWebDataFolders();
+
+// Makes `folder` and its missing parents 0700, and takes every permission for group and others from what
+// is already inside it (an older run may have left 0755 folders and 0644 files). The error text when
+// `folder` cannot be made a folder.
+std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder);
+
+// Takes every permission for group and others from what lies below `folder`. Failures are ignored.
+void tightenBelow(const std::filesystem::path& folder);
+
+// A cookie store that is not an SQLite database (or cannot be read) is moved aside as `store` +
+// ".damaged", replacing an older one. The notice to log when that happened; with `keepInMemory` set,
+// the store could not even be moved and must not be used this run.
+struct CookieStoreCheck {
+    std::optional<std::string> notice;
+    bool keepInMemory = false;
+};
+CookieStoreCheck setAsideDamagedCookieStore(const std::filesystem::path& store);
+
+// Where WebKitGTK runs its sandbox from (compiled into WebKit; PATH is not searched).
+struct SandboxTools {
+    std::filesystem::path bubblewrap = "/usr/bin/bwrap";
+    std::filesystem::path dbusProxy = "/usr/bin/xdg-dbus-proxy";
+    double trialLimitSeconds = 5.0;
+};
+
+// None when the web process can run under bubblewrap here: both tools are there and a trial run of
+// bubblewrap in new namespaces succeeds within the limit (a trial that overruns is killed and waited for).
+// Otherwise why it cannot.
+std::optional<std::string> sandboxUnavailable(const SandboxTools& tools = {});
+
+struct WebContext {
+    GObjectPtr<WebKitWebContext> context;
+    std::vector<std::string> notices;
+};
+
+// A new context on `folders` (in memory when they cannot be used), sandboxed when `tools` allow it.
+WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& tools = {});
+
+// The shell's one context, made on the first call on the default folders; its notices go to `events`
+// (and to standard error) then. Later calls return the same context.
+WebKitWebContext* shellWebContext(WindowEvents& events);
+
+}  // namespace halvik::platform
