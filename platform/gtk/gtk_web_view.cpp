@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_web_view.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/gtk/editing.h"
@@ -28,7 +29,8 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
       pending_(g_cancellable_new()),
       popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }),
       downloads_(view_.get(), events),
-      fileChooser_(view_.get(), events) {
+      fileChooser_(view_.get(), events),
+      userActions_(GTK_WIDGET(view_.get())) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
         webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),
@@ -46,6 +48,7 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
     connections_.emplace_back(view, "load-failed", G_CALLBACK(&GtkWebView::loadFailed), this);
     connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(&GtkWebView::processTerminated),
                               this);
+    connections_.emplace_back(view, "notify::title", G_CALLBACK(&GtkWebView::titleNotified), this);
 }
 
 GtkWebView::~GtkWebView() {
@@ -96,21 +99,45 @@ void GtkWebView::reload() {
     webkit_web_view_reload(view_.get());
 }
 
+NavigationRequest GtkWebView::requestFor(WebKitNavigationAction* action) const {
+    const bool byTheUser = action != nullptr && webkit_navigation_action_is_user_gesture(action);
+    return {.url = requestUri(action), .userAction = byTheUser ? userActions_.latest() : 0, .page = page_};
+}
+
 gboolean GtkWebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer self) {
+    auto* webView = static_cast<GtkWebView*>(self);
     if (!isNavigation(type)) {
-        return FALSE;  // responses: WebKit shows what it can and downloads the rest
+        return webView->refuseToShow(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     }
-    bool allow = false;  // what a failed decision amounts to: nothing loads
-    runGuarded("navigation decision", [&] {
-        allow =
-            static_cast<GtkWebView*>(self)->events_.decideNavigation(requestUri(navigationAction(decision)));
-    });
-    if (allow) {
-        webkit_policy_decision_use(decision);
-    } else {
+    const NavigationRequest request = webView->requestFor(navigationAction(decision));
+    auto answer = NavigationAnswer::Drop;  // what a failed decision amounts to: nothing loads
+    runGuarded("navigation decision", [&] { answer = webView->events_.decideNavigation(request); });
+    if (answer == NavigationAnswer::Drop) {
         webkit_policy_decision_ignore(decision);
+        return TRUE;
     }
+    if (answer == NavigationAnswer::SaveOnly && request.url) {
+        // A link offered with `download` becomes a download without asking again; anything else comes
+        // back as a response to show, which refuseToShow() drops.
+        webView->saveOnly_.push_back(*request.url);
+        if (webView->saveOnly_.size() > kSaveOnlyKept) {
+            webView->saveOnly_.pop_front();
+        }
+    }
+    webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+gboolean GtkWebView::refuseToShow(WebKitResponsePolicyDecision* decision) {
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    const auto saved = std::find(saveOnly_.begin(), saveOnly_.end(), uri != nullptr ? uri : "");
+    if (uri == nullptr || saved == saveOnly_.end()) {
+        return FALSE;  // WebKit shows what it can and downloads the rest
+    }
+    saveOnly_.erase(saved);
+    ++refused_;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
 }
 
@@ -122,9 +149,15 @@ GtkWidget* GtkWebView::createRequested(WebKitWebView* view, WebKitNavigationActi
 }
 
 void GtkWebView::popupAddressed(WebKitNavigationAction* action) {
-    if (const auto uri = requestUri(action)) {
-        events_.popupRequested(*uri);
+    if (const NavigationRequest request = requestFor(action); request.url) {
+        events_.popupRequested(request);
     }
+}
+
+void GtkWebView::titleNotified(GObject*, GParamSpec*, gpointer self) {
+    auto* webView = static_cast<GtkWebView*>(self);
+    const char* title = webkit_web_view_get_title(webView->view_.get());
+    runGuarded("title change", [&] { webView->events_.titleChanged(title != nullptr ? title : ""); });
 }
 
 void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
@@ -135,6 +168,9 @@ void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
         webView->stoppedByLimit_ = false;  // what the limit stopped, if anything, has ended
     } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
         webView->limitedLoadAnswered();
+    }
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        ++webView->page_;
     }
     if (event == WEBKIT_LOAD_FINISHED && !std::exchange(webView->loadFailed_, false)) {
         // The view's title property can lag behind the load; the page's own title cannot.

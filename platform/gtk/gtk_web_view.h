@@ -1,6 +1,7 @@
 // GtkWebView: the web view on WebKitGTK 4.1. It owns one WebKitWebView widget, which CRMWindow places
 // under its drag strip, loads what the controller asks and reports what the view does to WindowEvents:
-// navigation decisions, provisional load failures, finished pages and the end of the web process here;
+// navigation decisions, provisional load failures, finished pages, title changes and the end of the web
+// process here;
 // pop-ups (web_popups.h), downloads (web_downloads.h) and upload fields (web_file_chooser.h) through the
 // parts it owns. Created by GtkDesktop; used by the controller through WebView, main thread only.
 #pragma once
@@ -8,6 +9,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
 #include "platform/gtk/glib_handles.h"
+#include "platform/gtk/user_actions.h"
 #include "platform/gtk/web_downloads.h"
 #include "platform/gtk/web_file_chooser.h"
 #include "platform/gtk/web_popups.h"
@@ -45,6 +49,8 @@ class GtkWebView final : public WebView {
     std::size_t pendingPopups() const { return popups_.pending(); }
     // Downloads this view has started that have not ended yet.
     std::size_t activeDownloads() const { return downloads_.active(); }
+    // Responses dropped so far because their address was to be saved only.
+    std::size_t refusedToShow() const { return refused_; }
 
   private:
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -55,8 +61,15 @@ class GtkWebView final : public WebView {
                                gpointer self);
     static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void titleRead(GObject* view, GAsyncResult* result, gpointer self);
+    static void titleNotified(GObject*, GParamSpec*, gpointer self);
     static gboolean loadTimedOut(gpointer self);
 
+    // How many addresses answered "save only" are remembered until their response comes.
+    static constexpr std::size_t kSaveOnlyKept = 8;
+
+    NavigationRequest requestFor(WebKitNavigationAction* action) const;
+    // Drops the response of an address answered "save only": it did not become a download.
+    gboolean refuseToShow(WebKitResponsePolicyDecision* decision);
     void popupAddressed(WebKitNavigationAction* action);
     void limitedLoadAnswered();
 
@@ -67,7 +80,12 @@ class GtkWebView final : public WebView {
     WebPopups popups_;
     WebDownloads downloads_;
     WebFileChooser fileChooser_;
+    UserActions userActions_;
     std::vector<SignalConnection> connections_;
+    std::uint64_t page_ = 0;  // pages committed in the view so far
+    // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
+    std::deque<std::string> saveOnly_;
+    std::size_t refused_ = 0;
     SourceHandle loadLimit_;           // stops a load that has had no answer within its time limit
     bool limitedLoadStarted_ = false;  // the load loadLimit_ watches has reported WEBKIT_LOAD_STARTED
     bool stoppedByLimit_ = false;      // the next cancellation is the limit's, not a newer load's
