@@ -311,11 +311,11 @@ TEST_F(WebViewTest, NavigationsCarryTheUsersPressThatStartedThemAndThePageTheyCa
 
 TEST_F(WebViewTest, TitleChangesAreReportedWithoutALoad) {
     show("");
-    const std::size_t finished = events_.finishedTitles.size();
+    ASSERT_TRUE(runUntil([&] { return events_.finishedTitles.size() == 1; }));  // the page's own load
     run("document.title = 'Deals · 3 new'");
     EXPECT_TRUE(
         runUntil([&] { return !events_.titles.empty() && events_.titles.back() == "Deals · 3 new"; }));
-    EXPECT_EQ(events_.finishedTitles.size(), finished);
+    EXPECT_EQ(events_.finishedTitles.size(), 1u);
 }
 
 }  // namespace
