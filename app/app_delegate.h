@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/task_scope.h"
 #include "platform/unique_fd.h"
+#include "ui/hand_outs.h"
 
 namespace halvik {
 
@@ -125,11 +126,13 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     void reachTheCamera();
 
     // Web view events (ui/navigation.cpp).
-    bool decideNavigation(const std::optional<std::string>& url) override;
-    void popupRequested(const std::string& url) override;
+    platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request) override;
+    void popupRequested(const platform::NavigationRequest& request) override;
+    void handOver(const platform::NavigationRequest& request);
     void provisionalLoadFailed(platform::LoadFailure kind) override;
     void contentProcessEnded() override;
     void pageFinished(const std::string& title) override;
+    void titleChanged(const std::string& title) override;
     void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override;
     void downloadStarted(std::shared_ptr<platform::Download> download) override;
     void downloadFinished(const std::string& path) override;
@@ -154,6 +157,9 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     double tunnelNextAt_ = kDistantPast;
     LogFile log_;  // with the notes made before it opened
     std::unique_ptr<platform::SignalWatch> signalSource_;
+
+    // Which foreign addresses the user's actions have handed to the desktop (ui/navigation.cpp).
+    HandOuts handOuts_;
 
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
     platform::TaskScope scope_;

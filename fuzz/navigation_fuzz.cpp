@@ -1,7 +1,8 @@
 // Navigation: navigationVerdict on any text and port. Whatever the parser makes of the text, nothing but
-// a web or mail address goes to the desktop, and nothing loads in the window unless a second, independent
-// reading of the text (the web's rules: "\" ends a web address's authority, the host is %-decoded) also
-// finds host 127.0.0.1 at the backend's port, or it is an about: page.
+// a web or mail address goes to the desktop, nothing but a data: address is kept for saving, and nothing
+// loads in the window unless a second, independent reading of the text (the web's rules: "\" ends a web
+// address's authority, the host is %-decoded; a blob's origin is that of the web address after "blob:")
+// also finds host 127.0.0.1 at the backend's port, or it is an about: page.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -44,8 +45,14 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     return result;
 }
 
-// Whether `url` names host 127.0.0.1 at `port`, read the way a browser reads it.
+// Whether `url` names host 127.0.0.1 at `port`, read the way a browser reads it. A blob: address names
+// what the web address inside it names; inside anything else it has an origin of its own, no host.
 bool namesTheBackend(std::string_view url, std::int64_t port) {
+    if (lower(url.substr(0, 5)) == "blob:") {
+        const std::string_view inside = url.substr(5);
+        const std::string scheme = lower(inside.substr(0, inside.find(':')));
+        return (scheme == "http" || scheme == "https") && namesTheBackend(inside, port);
+    }
     const std::size_t colon = url.find(':');
     if (colon == std::string_view::npos) {
         return false;
@@ -97,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (verdict == NavigationVerdict::HandOver) {
         check(start.starts_with("http:") || start.starts_with("https:") || start.starts_with("mailto:"),
               "only web and mail addresses go to the desktop", url);
+    }
+    if (verdict == NavigationVerdict::SaveOnly) {
+        check(start.starts_with("data:"), "only data: addresses are kept for saving", url);
     }
     if (verdict == NavigationVerdict::Allow && !start.starts_with("about:")) {
         check(namesTheBackend(url, port), "only the backend's own address loads in the window", url);

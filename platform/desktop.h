@@ -3,6 +3,7 @@
 // web view, once through Desktop and keeps it for the whole run. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,25 @@ class Download {
     virtual void cancel() = 0;
 };
 
+// A navigation or new-window action the web view asks about.
+struct NavigationRequest {
+    std::optional<std::string> url;  // none: the action has no address
+    // The user's press on the view (a click, a key, a touch; numbered from 1 as they come) that started
+    // the action; 0 when no user action did (a frame loading, a script's timer, a refresh, a script run
+    // by the shell itself). Several actions may come from one press.
+    std::uint64_t userAction = 0;
+    // The page that asked, numbered from 0: the number grows each time a new page begins to show in the
+    // view, not when a page changes itself or its frames.
+    std::uint64_t page = 0;
+};
+
+// What the web view does with a navigation.
+enum class NavigationAnswer {
+    Load,      // goes ahead in the view
+    Drop,      // nothing loads, nothing is saved
+    SaveOnly,  // goes ahead only as a download (a link offered with `download`): nothing of it is shown
+};
+
 // Files chosen for a page's upload field: the paths in the chooser's order, or none when cancelled.
 using ChosenFiles = std::optional<std::vector<std::string>>;
 
@@ -53,21 +73,23 @@ class WindowEvents {
     // A monitor was added, removed or changed size.
     virtual void screensChanged() {}
 
-    // A navigation or new-window action wants to go to `url` (none: the action has no address). True lets
-    // it load in the view; false cancels it there. Answered at once.
-    virtual bool decideNavigation(const std::optional<std::string>& url) {
-        (void)url;
-        return true;
+    // A navigation or new-window action wants to go to `request.url`, in the page or one of its frames.
+    // Answered at once.
+    virtual NavigationAnswer decideNavigation(const NavigationRequest& request) {
+        (void)request;
+        return NavigationAnswer::Load;
     }
-    // A page asked for a new window. `url` is the address it is to show, also when a script gives an
-    // empty pop-up its address later; no second view is ever shown.
-    virtual void popupRequested(const std::string& url) { (void)url; }
+    // A page asked for a new window. `request.url` is the address it is to show (always there), also when
+    // a script gives an empty pop-up its address later; no second view is ever shown.
+    virtual void popupRequested(const NavigationRequest& request) { (void)request; }
     // A load failed before any content of it arrived.
     virtual void provisionalLoadFailed(LoadFailure kind) { (void)kind; }
     // The process that renders the pages ended unexpectedly; the view shows nothing until the next load.
     virtual void contentProcessEnded() {}
     // A page finished loading; `title` is its title, possibly empty.
     virtual void pageFinished(const std::string& title) { (void)title; }
+    // The page's title changed, with or without a load; possibly empty (a new page without a title yet).
+    virtual void titleChanged(const std::string& title) { (void)title; }
     // A page's upload field asks for files; `answer` must be called once, maybe later.
     virtual void fileChooserRequested(bool multiple, std::function<void(ChosenFiles)> answer) {
         (void)multiple;

@@ -1,5 +1,5 @@
-// One owning type per GLib handle: a GObject reference, g_free'd memory, a GError, a GKeyFile. Each is
-// released when its owner goes. GLib only (no GTK), so the core and platform/gtk/ share it.
+// One owning type per GLib handle: a GObject reference, g_free'd memory, a GError, a GKeyFile, a GUri. Each
+// is released when its owner goes. GLib only (no GTK), so the core and platform/gtk/ share it.
 #pragma once
 
 #include <glib-object.h>
@@ -37,5 +37,11 @@ struct GKeyFileFree {
 };
 
 using GKeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileFree>;
+
+struct GUriUnref {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
 
 }  // namespace halvik::platform

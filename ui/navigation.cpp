@@ -2,10 +2,10 @@
 
 #include <glib.h>
 
-#include <memory>
 #include <string_view>
 
 #include "app/app_delegate.h"
+#include "platform/glib_ptr.h"
 #include "services/backend.h"
 
 namespace halvik {
@@ -13,18 +13,15 @@ namespace {
 
 constexpr const char* kBackendHost = "127.0.0.1";
 
-struct UriFree {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using UriPtr = std::unique_ptr<GUri, UriFree>;
+using platform::GUriPtr;
 
-UriPtr parse(const std::string& url) {
+GUriPtr parse(const std::string& url) {
     // GUri reads a C string: text after a NUL would escape the decision, so such text is no address.
     if (url.find('\0') != std::string::npos) {
         return nullptr;
     }
     // No normalisation: hosts are compared as the text the address holds.
-    return UriPtr(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
+    return GUriPtr(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
 }
 
 // The port written in the address. The web view writes addresses in their standard form, which leaves out
@@ -41,6 +38,18 @@ int portOf(GUri& uri, const std::string& scheme) {
     return scheme == "https" ? 443 : -1;
 }
 
+// Host "127.0.0.1" as written, at `port`.
+bool isBackend(GUri& uri, std::int64_t port) {
+    const char* host = g_uri_get_host(&uri);
+    // A web view reads "\" as "/" in a web address, so one in what GUri takes for the user name hides
+    // another host in front of this one.
+    const char* userinfo = g_uri_get_userinfo(&uri);
+    const bool hostHidden =
+        userinfo != nullptr && std::string_view(userinfo).find('\\') != std::string_view::npos;
+    return host != nullptr && !hostHidden && std::string_view(host) == kBackendHost &&
+           portOf(uri, g_uri_get_scheme(&uri)) == port;
+}
+
 bool handedToTheDesktop(const char* scheme) {
     const std::string s = scheme != nullptr ? scheme : "";
     return s == "http" || s == "https" || s == "mailto";
@@ -49,7 +58,7 @@ bool handedToTheDesktop(const char* scheme) {
 }  // namespace
 
 std::optional<std::string> hostOf(const std::string& url) {
-    const UriPtr uri = parse(url);
+    const GUriPtr uri = parse(url);
     if (!uri || g_uri_get_host(uri.get()) == nullptr) {
         return std::nullopt;
     }
@@ -60,7 +69,7 @@ NavigationVerdict navigationVerdict(const std::optional<std::string>& url, std::
     if (!url || url->empty()) {
         return NavigationVerdict::Cancel;
     }
-    const UriPtr uri = parse(*url);
+    const GUriPtr uri = parse(*url);
     if (!uri) {
         return NavigationVerdict::Cancel;
     }
@@ -68,32 +77,57 @@ NavigationVerdict navigationVerdict(const std::optional<std::string>& url, std::
     if (scheme == "about") {
         return NavigationVerdict::Allow;
     }
-    const char* host = g_uri_get_host(uri.get());
-    // A web view reads "\" as "/" in a web address, so one in what GUri takes for the user name hides
-    // another host in front of this one.
-    const char* userinfo = g_uri_get_userinfo(uri.get());
-    const bool hostHidden =
-        userinfo != nullptr && std::string_view(userinfo).find('\\') != std::string_view::npos;
-    if (host != nullptr && !hostHidden && std::string(host) == kBackendHost && portOf(*uri, scheme) == port) {
+    if (scheme == "data") {
+        return NavigationVerdict::SaveOnly;
+    }
+    if (scheme == "blob") {
+        // The origin of a blob is that of the web address inside it; any other inside has none.
+        const GUriPtr inside = parse(url->substr(url->find(':') + 1));
+        const char* insideScheme = inside ? g_uri_get_scheme(inside.get()) : nullptr;
+        const bool web = insideScheme != nullptr && (std::string_view(insideScheme) == "http" ||
+                                                     std::string_view(insideScheme) == "https");
+        return web && isBackend(*inside, port) ? NavigationVerdict::Allow : NavigationVerdict::Cancel;
+    }
+    if (isBackend(*uri, port)) {
         return NavigationVerdict::Allow;
     }
-    return handedToTheDesktop(g_uri_get_scheme(uri.get())) ? NavigationVerdict::HandOver
-                                                           : NavigationVerdict::Cancel;
+    return handedToTheDesktop(scheme.c_str()) ? NavigationVerdict::HandOver : NavigationVerdict::Cancel;
 }
 
-bool AppDelegate::decideNavigation(const std::optional<std::string>& url) {
-    const NavigationVerdict verdict = navigationVerdict(url, config_.port);
-    if (verdict == NavigationVerdict::HandOver) {
-        platform_.desktop.openExternally(*url);
+platform::NavigationAnswer AppDelegate::decideNavigation(const platform::NavigationRequest& request) {
+    switch (navigationVerdict(request.url, config_.port)) {
+        case NavigationVerdict::Allow:
+            return platform::NavigationAnswer::Load;
+        case NavigationVerdict::SaveOnly:
+            return platform::NavigationAnswer::SaveOnly;
+        case NavigationVerdict::HandOver:
+            handOver(request);
+            return platform::NavigationAnswer::Drop;
+        case NavigationVerdict::Cancel:
+            break;
     }
-    return verdict == NavigationVerdict::Allow;
+    return platform::NavigationAnswer::Drop;
 }
 
-void AppDelegate::popupRequested(const std::string& url) {
+void AppDelegate::handOver(const platform::NavigationRequest& request) {
+    switch (handOuts_.judge(request)) {
+        case HandOuts::Outcome::Open:
+            platform_.desktop.openExternally(*request.url);
+            break;
+        case HandOuts::Outcome::Note:
+            note("not opened on the desktop, no click or key of the user asked for it: " + *request.url);
+            break;
+        case HandOuts::Outcome::Quiet:
+            break;
+    }
+}
+
+void AppDelegate::popupRequested(const platform::NavigationRequest& request) {
     // Decided before it is loaded: an address the window must not show goes to the desktop (or nowhere)
-    // and leaves the page as it is, with no load started for it.
-    if (webView_ && decideNavigation(url)) {
-        webView_->loadUri(url);
+    // and leaves the page as it is, with no load started for it. One to be saved only has no page to
+    // load it in.
+    if (webView_ && request.url && decideNavigation(request) == platform::NavigationAnswer::Load) {
+        webView_->loadUri(*request.url);
     }
 }
 
@@ -119,6 +153,10 @@ void AppDelegate::showNotResponding() {
 }
 
 void AppDelegate::pageFinished(const std::string& title) {
+    titleChanged(title);
+}
+
+void AppDelegate::titleChanged(const std::string& title) {
     // Status pages have no title and leave the last one in place.
     if (window_ && !title.empty()) {
         window_->setTitle(title);

@@ -13,12 +13,15 @@ enum class NavigationVerdict {
     Allow,     // loads in the window
     HandOver,  // opened by the desktop's default application, cancelled in the window
     Cancel,    // dropped
+    SaveOnly,  // saved through the save dialog if the page offers it as a download, never shown
 };
 
 // The backend's own pages (host exactly "127.0.0.1" as text, port written out and equal to `port`) and
-// "about:" pages load in the window. Other web and mail addresses go to the desktop; anything else (file,
-// data, javascript, blob, custom schemes, unparsable text, no address) is dropped, since a page must not
-// make the desktop open local files or programs.
+// "about:" pages load in the window, and so do "blob:" addresses of the backend's origin (the web reads a
+// blob's origin from the address after "blob:"), which a page makes for its own exports. A "data:" address
+// is only ever saved. Other web and mail addresses go to the desktop; anything else (file, javascript,
+// other blobs, custom schemes, unparsable text, no address) is dropped, since a page must not make the
+// desktop open local files or programs.
 NavigationVerdict navigationVerdict(const std::optional<std::string>& url, std::int64_t port);
 
 // The host part of `url`, exactly as written; none when it has none or does not parse.

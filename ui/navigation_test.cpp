@@ -36,8 +36,23 @@ TEST(NavigationVerdict, KeepsTheWindowOnTheBackendsOwnPages) {
         {"mailto:team@example.com", V::HandOver},
         {"file:///etc/passwd", V::Cancel},
         {"javascript:alert(1)", V::Cancel},
-        {"data:text/html,<b>x</b>", V::Cancel},
-        {"blob:http://127.0.0.1:8780/2f1e", V::Cancel},
+        // A page's own exports: a blob is judged by the address inside it, a data address only saved.
+        {"blob:http://127.0.0.1:8780/2f1e", V::Allow},
+        {"blob:https://127.0.0.1:8780/2f1e#part", V::Allow},
+        {"BLOB:http://127.0.0.1:8780/2f1e", V::Allow},
+        {"blob:http://127.0.0.1:8781/2f1e", V::Cancel},
+        {"blob:http://localhost:8780/2f1e", V::Cancel},
+        {"blob:http://127.0.0.1/2f1e", V::Cancel},
+        {"blob:https://example.com/2f1e", V::Cancel},  // never handed over
+        {"blob:http://127.0.0.1:8780@example.com/2f1e", V::Cancel},
+        {"blob:http://example.com\\@127.0.0.1:8780/2f1e", V::Cancel},
+        {"blob:null/2f1e", V::Cancel},  // made in a page of no origin
+        {"blob:blob:http://127.0.0.1:8780/2f1e", V::Cancel},
+        {"blob:ws://127.0.0.1:8780/2f1e", V::Cancel},  // only a web address gives a blob its origin
+        {"blob:", V::Cancel},
+        {"data:text/csv;charset=utf-8,a%2Cb%0A1%2C2", V::SaveOnly},
+        {"data:text/html,<b>x</b>", V::SaveOnly},
+        {"DATA:application/pdf;base64,JVBERi0=", V::SaveOnly},
         {"ftp://example.com/file", V::Cancel},
         {"halvik-helper://run", V::Cancel},
         {"not a url", V::Cancel},
@@ -57,46 +72,111 @@ TEST(NavigationVerdict, KeepsTheWindowOnTheBackendsOwnPages) {
     EXPECT_EQ(navigationVerdict("https://127.0.0.1/", 443), V::Allow);
     EXPECT_EQ(navigationVerdict("https://127.0.0.1/", 80), V::HandOver);
     EXPECT_EQ(navigationVerdict("mailto:x@127.0.0.1", 80), V::HandOver);
+    EXPECT_EQ(navigationVerdict("blob:http://127.0.0.1/2f1e", 80), V::Allow);
+    EXPECT_EQ(navigationVerdict("blob:https://127.0.0.1/2f1e", 443), V::Allow);
 }
 
 class WebViewEventsTest : public ::testing::Test {
   protected:
     WebViewEventsTest() {
-        installed_.launch({{.ready = true}});
-        queue().advance(0.01);  // the CRM's home page is loading
+        // The shell's own backend, so that its log is open.
+        installed_.launch({{.ready = false}, {.ready = true}});
+        queue().advance(1);  // the CRM's home page is loading
     }
     testing::FakeQueue& queue() { return installed_.fake.queue; }
     testing::FakeWindow& window() { return *installed_.fake.desktop.window; }
     testing::FakeWebView& view() { return *installed_.fake.desktop.webView; }
     platform::WindowEvents& events() { return window().events; }
     const std::string& lastPage() { return view().htmlLoads.back(); }
+    const std::vector<std::string>& opened() { return installed_.fake.desktop.openedExternally; }
+    // How many log lines say that `url` was not opened.
+    std::size_t refusals(const std::string& url) {
+        const std::string log = testing::readFile(installed_.log());
+        const std::string line =
+            "[app] not opened on the desktop, no click or key of the user asked for it: " + url + "\n";
+        std::size_t count = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
 
     InstalledShell installed_;
 };
 
-TEST_F(WebViewEventsTest, OtherAddressesGoToTheDesktopAndTheWindowStays) {
-    EXPECT_TRUE(events().decideNavigation("http://127.0.0.1:8780/deals"));
-    EXPECT_FALSE(events().decideNavigation("https://example.com/"));
-    EXPECT_FALSE(events().decideNavigation("mailto:team@example.com"));
-    EXPECT_FALSE(events().decideNavigation("file:///etc/passwd"));
-    EXPECT_FALSE(events().decideNavigation(std::nullopt));
-    EXPECT_EQ(installed_.fake.desktop.openedExternally,
-              (std::vector<std::string>{"https://example.com/", "mailto:team@example.com"}));
+using A = platform::NavigationAnswer;
+
+platform::NavigationRequest request(std::optional<std::string> url, std::uint64_t userAction = 0,
+                                    std::uint64_t page = 1) {
+    return {.url = std::move(url), .userAction = userAction, .page = page};
+}
+
+TEST_F(WebViewEventsTest, OnlyAUsersActionHandsAnAddressToTheDesktopAndEachActionOnlyOne) {
+    struct Case {
+        platform::NavigationRequest request;
+        A answer;
+        bool opened;
+    };
+    const Case cases[] = {
+        // The backend's pages load in frames and from scripts, with no user action.
+        {request("http://127.0.0.1:8780/deals"), A::Load, false},
+        {request("blob:http://127.0.0.1:8780/2f1e"), A::Load, false},
+        {request("data:text/csv,a%2Cb"), A::SaveOnly, false},
+        {request("blob:https://example.com/2f1e", 4), A::Drop, false},
+        {request("file:///etc/passwd", 1), A::Drop, false},  // dropped, and the click is not spent
+        {request(std::nullopt, 1), A::Drop, false},
+        // A frame or a script's timer: nothing opens.
+        {request("https://maps.example.com/embed"), A::Drop, false},
+        {request("https://example.com/", 1), A::Drop, true},
+        // The same click's script asks for more: a second tab, a mail.
+        {request("https://example.com/second", 1), A::Drop, false},
+        {request("mailto:team@example.com", 1), A::Drop, false},
+        {request("mailto:team@example.com", 2), A::Drop, true},
+        // An earlier click than the last one that opened something is spent as well.
+        {request("https://example.com/late", 1), A::Drop, false},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = opened().size();
+        EXPECT_EQ(events().decideNavigation(c.request), c.answer) << c.request.url.value_or("(none)");
+        EXPECT_EQ(opened().size(), before + (c.opened ? 1 : 0)) << c.request.url.value_or("(none)");
+    }
+    EXPECT_EQ(opened(), (std::vector<std::string>{"https://example.com/", "mailto:team@example.com"}));
+}
+
+TEST_F(WebViewEventsTest, AnAddressRefusedIsLoggedOncePerPage) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        events().decideNavigation(request("https://maps.example.com/embed", 0, 1));
+    }
+    events().decideNavigation(request("https://example.com/", 1, 1));
+    events().decideNavigation(request("https://example.com/again", 1, 1));
+    EXPECT_EQ(refusals("https://maps.example.com/embed"), 1u);
+    EXPECT_EQ(refusals("https://example.com/"), 0u);  // opened
+    EXPECT_EQ(refusals("https://example.com/again"), 1u);
+    // The next page asks again: one line more.
+    events().decideNavigation(request("https://maps.example.com/embed", 0, 2));
+    events().decideNavigation(request("https://maps.example.com/embed", 0, 2));
+    EXPECT_EQ(refusals("https://maps.example.com/embed"), 2u);
+    EXPECT_EQ(opened(), std::vector<std::string>{"https://example.com/"});
 }
 
 TEST_F(WebViewEventsTest, APopUpLoadsInTheOneViewWithAFreshRequest) {
-    events().popupRequested("http://127.0.0.1:8780/deals");
+    events().popupRequested(request("http://127.0.0.1:8780/deals"));
     EXPECT_EQ(view().uriLoads.back(), "http://127.0.0.1:8780/deals");
-    EXPECT_EQ(installed_.fake.desktop.openedExternally.size(), 0u);
+    EXPECT_EQ(opened().size(), 0u);
 }
 
-TEST_F(WebViewEventsTest, APopUpElsewhereGoesToTheDesktopWithoutALoadInTheView) {
+TEST_F(WebViewEventsTest, APopUpElsewhereGoesToTheDesktopOnlyOnTheUsersActionWithoutALoadInTheView) {
     const std::size_t loads = view().uriLoads.size();
-    events().popupRequested("https://docs.example.com/");
-    events().popupRequested("file:///etc/passwd");
+    events().popupRequested(request("https://docs.example.com/timer"));  // a script's own
+    events().popupRequested(request("https://docs.example.com/", 3));
+    events().popupRequested(request("file:///etc/passwd", 4));
+    events().popupRequested(request("data:text/html,<b>x</b>", 4));  // no page to save it from
+    // The same click's script also navigates the page away: the pop-up has spent the click.
+    EXPECT_EQ(events().decideNavigation(request("https://docs.example.com/other", 3)), A::Drop);
     EXPECT_EQ(view().uriLoads.size(), loads);  // no load whose limit could later stop the page
-    EXPECT_EQ(installed_.fake.desktop.openedExternally,
-              std::vector<std::string>{"https://docs.example.com/"});
+    EXPECT_EQ(opened(), std::vector<std::string>{"https://docs.example.com/"});
+    EXPECT_EQ(refusals("https://docs.example.com/timer"), 1u);
+    EXPECT_EQ(refusals("https://docs.example.com/other"), 1u);
 }
 
 TEST_F(WebViewEventsTest, OnlyANetworkFailureOrALostContentProcessShowsTheNotRespondingPage) {
@@ -121,11 +201,14 @@ TEST_F(WebViewEventsTest, OnlyANetworkFailureOrALostContentProcessShowsTheNotRes
                                  "app.log in “~/.local/share/Halvik CRM”."));
 }
 
-TEST_F(WebViewEventsTest, APageTitleBecomesTheWindowTitleUnlessEmpty) {
+TEST_F(WebViewEventsTest, APageTitleBecomesTheWindowTitleWheneverItChangesUnlessEmpty) {
     events().pageFinished("Сделки");
     EXPECT_EQ(window().title, "Сделки");
-    events().pageFinished("");  // a status page
-    EXPECT_EQ(window().title, "Сделки");
+    events().titleChanged("Сделки · 3 new");  // a single-page app, no load
+    EXPECT_EQ(window().title, "Сделки · 3 new");
+    events().titleChanged("");  // a new page, or a status page, without a title
+    events().pageFinished("");
+    EXPECT_EQ(window().title, "Сделки · 3 new");
 }
 
 TEST_F(WebViewEventsTest, ReloadReloadsACrmPageAndTurnsAStatusPageIntoHome) {

@@ -6,24 +6,12 @@
 
 namespace halvik::platform {
 
-struct CRMWindow::FileDialog {
-    GObjectPtr<GtkFileChooserNative> dialog;
-    std::optional<SignalConnection> response;
-    std::function<void(GtkFileChooser*)> answer;
-    bool answered = false;
-    ~FileDialog() {
-        response.reset();
-        if (!answered) {
-            gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog.get()));
-        }
-    }
-};
-
 CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings,
                      const WebViewSettings& content, WindowEvents& events)
     : events_(events),
       content_(std::make_unique<GtkWebView>(content, events)),
-      window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
+      window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
+      dialogs_(std::make_unique<FileDialogs>(window_.get())) {
     GtkWindow* window = window_.get();
     if (application != nullptr) {
         gtk_window_set_application(window, application);
@@ -70,8 +58,7 @@ CRMWindow::~CRMWindow() {
     connections_.clear();
     pageKeys_.reset();
     menuBar_.reset();
-    dialogSweep_.remove();
-    dialogs_.clear();
+    dialogs_.reset();
     strip_.reset();
     gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
@@ -152,81 +139,12 @@ void CRMWindow::setTitle(const std::string& title) {
 }
 
 void CRMWindow::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
-    GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(nullptr, window_.get(), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
-    openDialog(dialog, [done = std::move(done)](GtkFileChooser* chooser) {
-        if (chooser == nullptr) {
-            done(std::nullopt);
-            return;
-        }
-        std::vector<std::string> paths;
-        GSList* files = gtk_file_chooser_get_filenames(chooser);
-        for (GSList* file = files; file != nullptr; file = file->next) {
-            paths.emplace_back(static_cast<const char*>(file->data));
-        }
-        g_slist_free_full(files, g_free);
-        done(std::move(paths));
-    });
+    dialogs_->chooseFiles(multiple, std::move(done));
 }
 
 void CRMWindow::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
                                    std::function<void(std::optional<std::string>)> done) {
-    GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(nullptr, window_.get(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
-    gtk_file_chooser_set_current_name(chooser, suggestedName.c_str());
-    openDialog(dialog, [done = std::move(done)](GtkFileChooser* chosen) {
-        const GCharPtr path(chosen != nullptr ? gtk_file_chooser_get_filename(chosen) : nullptr);
-        done(path ? std::optional<std::string>(path.get()) : std::nullopt);
-    });
-}
-
-void CRMWindow::openDialog(GtkFileChooserNative* dialog, std::function<void(GtkFileChooser*)> answer) {
-    auto open = std::make_unique<FileDialog>();
-    open->dialog.reset(dialog);
-    open->answer = std::move(answer);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    open->response.emplace(dialog, "response", G_CALLBACK(&CRMWindow::dialogAnswered), this);
-    dialogs_.push_back(std::move(open));
-    // Returns at once: the answer comes through "response", with no nested main loop here.
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-}
-
-GtkFileChooserNative* CRMWindow::openDialog() const {
-    for (const auto& open : dialogs_) {
-        if (!open->answered) {
-            return open->dialog.get();
-        }
-    }
-    return nullptr;
-}
-
-void CRMWindow::dialogAnswered(GtkNativeDialog* dialog, gint response, gpointer self) {
-    auto* window = static_cast<CRMWindow*>(self);
-    for (auto& open : window->dialogs_) {
-        if (GTK_NATIVE_DIALOG(open->dialog.get()) != dialog || open->answered) {
-            continue;
-        }
-        open->answered = true;
-        if (!window->dialogSweep_.active()) {
-            window->dialogSweep_.reset(g_idle_add(&CRMWindow::sweepDialogs, window));
-        }
-        // Moved out: the answer may open the next dialog, which grows dialogs_.
-        auto answer = std::move(open->answer);
-        GtkFileChooser* chooser = response == GTK_RESPONSE_ACCEPT ? GTK_FILE_CHOOSER(dialog) : nullptr;
-        runGuarded("file dialog answer", [&] { answer(chooser); });
-        return;
-    }
-}
-
-gboolean CRMWindow::sweepDialogs(gpointer self) {
-    auto* window = static_cast<CRMWindow*>(self);
-    window->dialogSweep_.forget();
-    std::erase_if(window->dialogs_, [](const auto& open) { return open->answered; });
-    return G_SOURCE_REMOVE;
+    dialogs_->chooseSaveLocation(suggestedName, folder, std::move(done));
 }
 
 void CRMWindow::screensChanged(GdkScreen*, gpointer self) {

@@ -2,8 +2,8 @@
 // of their own (the drag strip plays that part), resizable at its edges; the web view fills it and the
 // drag strip lies over its top edge. Closing only hides it. Moves and resizes are reported to WindowEvents
 // once the frame really differs from the last one reported, full-screen changes and monitor changes as
-// they happen. File dialogs are the desktop's own (GtkFileChooserNative, so a sandbox's portal is used),
-// modal to this window and answered through their callback. Created by GtkDesktop, main thread only.
+// they happen. File dialogs are the desktop's own, modal to this window (file_dialogs.h). Created by
+// GtkDesktop, main thread only.
 //
 // Frames are the content area: gtk_window_get_position/gtk_window_move and gtk_window_get_size/
 // gtk_window_resize all leave out the client-side border and shadow, so a frame read back and set again
@@ -21,6 +21,7 @@
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
 #include "platform/gtk/drag_strip.h"
+#include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/gtk_web_view.h"
 #include "platform/gtk/menu_bar.h"
@@ -60,17 +61,11 @@ class CRMWindow final : public Window {
     GtkWindow* gtkWindow() const { return window_.get(); }
     const DragStrip& strip() const { return *strip_; }
     // The file dialog waiting for its answer, if any (for tests).
-    GtkFileChooserNative* openDialog() const;
+    GtkFileChooserNative* openDialog() const { return dialogs_->waiting(); }
 
   private:
-    struct FileDialog;
-
     GdkMonitor* monitor() const;
-    // Shows `dialog` (a new one, owned from here on); `answer` gets its chooser when accepted, else null.
-    void openDialog(GtkFileChooserNative* dialog, std::function<void(GtkFileChooser*)> answer);
-    static void dialogAnswered(GtkNativeDialog* dialog, gint response, gpointer self);
     static void screensChanged(GdkScreen*, gpointer self);
-    static gboolean sweepDialogs(gpointer self);
     static gboolean deleteRequested(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean configured(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean stateChanged(GtkWidget*, GdkEventWindowState* event, gpointer self);
@@ -85,10 +80,8 @@ class CRMWindow final : public Window {
     std::unique_ptr<DragStrip> strip_;
     std::unique_ptr<MenuBar> menuBar_;  // in the strip's menu slot
     std::unique_ptr<PageKeys> pageKeys_;
+    std::unique_ptr<FileDialogs> dialogs_;
     std::vector<SignalConnection> connections_;
-    // Open dialogs are kept until they answer; answered ones are dropped on idle, outside their signal.
-    std::vector<std::unique_ptr<FileDialog>> dialogs_;
-    SourceHandle dialogSweep_;
     std::optional<Rect> reported_;
     bool onScreen_ = false;  // mapped by the X server, so placed by the window manager
     // A full-screen toggle asked for before the window was on screen, applied once it is there.

@@ -1,13 +1,16 @@
 // GtkWebView: the web view on WebKitGTK 4.1. It owns one WebKitWebView widget, which CRMWindow places
-// under its drag strip, and reports what the view does to WindowEvents: navigation decisions, pop-ups,
-// provisional load failures, finished pages, file chooser requests, downloads and the end of the web
-// process. Pop-ups never show: an empty one is answered with a hidden related view that only waits for
-// its first address. Created by GtkDesktop; used by the controller through WebView, main thread only.
+// under its drag strip, loads what the controller asks and reports what the view does to WindowEvents:
+// navigation decisions, provisional load failures, finished pages, title changes and the end of the web
+// process here;
+// pop-ups (web_popups.h), downloads (web_downloads.h) and upload fields (web_file_chooser.h) through the
+// parts it owns. Created by GtkDesktop; used by the controller through WebView, main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +19,10 @@
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
 #include "platform/gtk/glib_handles.h"
+#include "platform/gtk/user_actions.h"
+#include "platform/gtk/web_downloads.h"
+#include "platform/gtk/web_file_chooser.h"
+#include "platform/gtk/web_popups.h"
 
 namespace halvik::platform {
 
@@ -39,14 +46,13 @@ class GtkWebView final : public WebView {
     WebKitWebView* view() const { return view_.get(); }
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
     // Hidden views that stand in for empty pop-ups until they get their address.
-    std::size_t pendingPopups() const { return popups_.size(); }
+    std::size_t pendingPopups() const { return popups_.pending(); }
     // Downloads this view has started that have not ended yet.
-    std::size_t activeDownloads() const { return downloads_.size(); }
+    std::size_t activeDownloads() const { return downloads_.active(); }
+    // Responses dropped so far because their address was to be saved only.
+    std::size_t refusedToShow() const { return refused_; }
 
   private:
-    struct Popup;
-    struct ActiveDownload;
-
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* createRequested(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
@@ -54,34 +60,32 @@ class GtkWebView final : public WebView {
     static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
                                gpointer self);
     static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
-    static gboolean fileChooserRequested(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
-    static void downloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
-    static gboolean popupDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                      WebKitPolicyDecisionType type, gpointer self);
-    static void popupClosed(WebKitWebView* view, gpointer self);
-    static gboolean downloadDestination(WebKitDownload* download, gchar* suggested, gpointer self);
-    static void downloadFailed(WebKitDownload* download, GError* error, gpointer self);
-    static void downloadFinished(WebKitDownload* download, gpointer self);
     static void titleRead(GObject* view, GAsyncResult* result, gpointer self);
+    static void titleNotified(GObject*, GParamSpec*, gpointer self);
     static gboolean loadTimedOut(gpointer self);
-    static gboolean sweep(gpointer self);
 
-    GtkWidget* popupFor(WebKitWebView* requester, WebKitNavigationAction* action);
-    void releasePopup(WebKitWebView* view);
-    ActiveDownload* findDownload(WebKitDownload* download);
-    void releaseDownload(WebKitDownload* download);
-    void sweepSoon();
+    // How many addresses answered "save only" are remembered until their response comes.
+    static constexpr std::size_t kSaveOnlyKept = 8;
+
+    NavigationRequest requestFor(WebKitNavigationAction* action) const;
+    // Drops the response of an address answered "save only": it did not become a download.
+    gboolean refuseToShow(WebKitResponsePolicyDecision* decision);
+    void popupAddressed(WebKitNavigationAction* action);
     void limitedLoadAnswered();
 
     const unsigned loadLimitSeconds_;
     WindowEvents& events_;
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GCancellable> pending_;  // cancels script results still on their way when the view goes
+    WebPopups popups_;
+    WebDownloads downloads_;
+    WebFileChooser fileChooser_;
+    UserActions userActions_;
     std::vector<SignalConnection> connections_;
-    // Pop-ups and downloads that have ended are dropped on idle, never inside their own signal.
-    std::vector<std::unique_ptr<Popup>> popups_;
-    std::vector<std::unique_ptr<ActiveDownload>> downloads_;
-    SourceHandle sweep_;
+    std::uint64_t page_ = 0;  // pages committed in the view so far
+    // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
+    std::deque<std::string> saveOnly_;
+    std::size_t refused_ = 0;
     SourceHandle loadLimit_;           // stops a load that has had no answer within its time limit
     bool limitedLoadStarted_ = false;  // the load loadLimit_ watches has reported WEBKIT_LOAD_STARTED
     bool stoppedByLimit_ = false;      // the next cancellation is the limit's, not a newer load's

@@ -33,20 +33,7 @@ export CRM_PORT
 # The desktop's handler for http and https: a script that writes down the address it is given.
 opened=$tmp/opened-urls
 export XDG_DATA_HOME="$tmp/xdg-data"
-mkdir -p "$XDG_DATA_HOME/applications"
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$opened" >"$tmp/record-url"
-chmod 755 "$tmp/record-url"
-cat >"$XDG_DATA_HOME/applications/halvik-test-recorder.desktop" <<EOF
-[Desktop Entry]
-Type=Application
-Name=Address recorder
-Exec=$tmp/record-url %u
-MimeType=x-scheme-handler/https;x-scheme-handler/http;
-NoDisplay=true
-EOF
-update-desktop-database "$XDG_DATA_HOME/applications"
-printf '[Default Applications]\nx-scheme-handler/https=halvik-test-recorder.desktop\nx-scheme-handler/http=halvik-test-recorder.desktop\n' \
-    >"$work/config/mimeapps.list"
+record_handed_urls "$opened" "$work/config"
 
 # Page colours and link places (page coordinates = window coordinates; see SITE in the fixture).
 home=CFE8CF page2=F5D28C page3=9CC3F0 page4=E0A8E0 slow=8A8A8A

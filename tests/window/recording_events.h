@@ -25,14 +25,19 @@ class RecordingEvents final : public platform::WindowEvents {
     void windowDidEnterFullScreen() override { fullScreen.push_back(true); }
     void windowDidExitFullScreen() override { fullScreen.push_back(false); }
     void screensChanged() override { ++screenChanges; }
-    bool decideNavigation(const std::optional<std::string>& url) override {
-        navigations.push_back(url);
-        return allowNavigation;
+    platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request) override {
+        navigations.push_back(request.url);
+        requests.push_back(request);
+        return answer;
     }
-    void popupRequested(const std::string& url) override { popups.push_back(url); }
+    void popupRequested(const platform::NavigationRequest& request) override {
+        popups.push_back(request.url.value_or(""));
+        popupRequests.push_back(request);
+    }
     void provisionalLoadFailed(platform::LoadFailure kind) override { failures.push_back(kind); }
     void contentProcessEnded() override { ++processEnds; }
     void pageFinished(const std::string& title) override { finishedTitles.push_back(title); }
+    void titleChanged(const std::string& title) override { titles.push_back(title); }
     void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override {
         fileRequests.push_back({multiple, std::move(answer)});
     }
@@ -44,15 +49,18 @@ class RecordingEvents final : public platform::WindowEvents {
         failedDownloads.emplace_back(path, reason);
     }
 
-    bool allowNavigation = true;
+    platform::NavigationAnswer answer = platform::NavigationAnswer::Load;
     std::vector<platform::Rect> frames;
     std::vector<bool> fullScreen;  // true: entered, false: left
     int screenChanges = 0;
     std::vector<std::optional<std::string>> navigations;
+    std::vector<platform::NavigationRequest> requests;
     std::vector<std::string> popups;
+    std::vector<platform::NavigationRequest> popupRequests;
     std::vector<platform::LoadFailure> failures;
     int processEnds = 0;
     std::vector<std::string> finishedTitles;
+    std::vector<std::string> titles;  // every change, empty ones included
     std::vector<FileRequest> fileRequests;
     std::vector<std::shared_ptr<platform::Download>> downloads;
     std::vector<std::string> finishedDownloads;

@@ -166,6 +166,26 @@ press() {
     xdotool windowactivate --sync "$id" key --clearmodifiers "$@"
 }
 
+# record_handed_urls FILE CONFIG: makes a script that writes down each address it gets into FILE the
+# desktop's handler for http and https addresses, for programs run with XDG_CONFIG_HOME=CONFIG and the
+# XDG_DATA_HOME the caller has set (its own, never the real one).
+record_handed_urls() {
+    mkdir -p "$XDG_DATA_HOME/applications" "$2"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$1" >"$XDG_DATA_HOME/record-url"
+    chmod 755 "$XDG_DATA_HOME/record-url"
+    cat >"$XDG_DATA_HOME/applications/halvik-test-recorder.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Address recorder
+Exec=$XDG_DATA_HOME/record-url %u
+MimeType=x-scheme-handler/https;x-scheme-handler/http;
+NoDisplay=true
+EOF
+    update-desktop-database "$XDG_DATA_HOME/applications"
+    printf '[Default Applications]\nx-scheme-handler/https=halvik-test-recorder.desktop\nx-scheme-handler/http=halvik-test-recorder.desktop\n' \
+        >"$2/mimeapps.list"
+}
+
 # fixture_pid LOG: the process id the fixture backend printed in LOG (its start line).
 fixture_pid() {
     sed -n 's/^fixture backend: mode .*, pid \([0-9]*\)$/\1/p' "$1" | tail -n 1 | grep .

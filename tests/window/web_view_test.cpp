@@ -1,6 +1,8 @@
-// The real web view in a shown main window, and what it reports to WindowEvents: navigation decisions,
-// pop-ups that never show, why provisional loads fail, finished pages, the web process's end, upload
-// fields and downloads. Pages are driven by script, which WebKit counts as a user gesture.
+// The real web view in a shown main window, and what it reports to WindowEvents: navigation decisions
+// (with the user's action that started them, if any), pop-ups that never show, why provisional loads
+// fail, finished pages and title changes, the web process's end, upload fields and downloads, the page's
+// own exports among them. Pages are mostly driven by script, which WebKit counts as a user gesture but is
+// no press of the user's; real clicks come from xdotool.
 #include "platform/gtk/gtk_web_view.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +24,13 @@ using testing::LoopbackServer;
 using testing::runUntil;
 
 constexpr const char* kServedPage = "<title>served</title>";
-// A page that offers itself as a file; what it is saved as is its own bytes.
+// A page that offers itself as a file (what it is saved as is its own bytes), and two exports it makes.
 constexpr const char* kFilePage =
-    "<a href=\"/quarter.csv\" download=\"quarter report.csv\">get</a><script>document.title='ready'</script>";
+    "<a href=\"/quarter.csv\" download=\"quarter report.csv\">get</a>"
+    "<a id=blob download=\"export.csv\">blob</a>"
+    "<a id=data download=\"data export.csv\" href=\"data:text/csv;charset=utf-8,a%2Cb%0A1%2C2%0A\">data</a>"
+    "<script>document.getElementById('blob').href = URL.createObjectURL(new Blob(['id,name\\n1,Ann\\n']));"
+    "document.title='ready'</script>";
 
 class WebViewTest : public ::testing::Test {
   protected:
@@ -71,10 +77,10 @@ TEST_F(WebViewTest, NavigationsAskTheControllerAndACancelledOneLeavesThePage) {
     ASSERT_FALSE(events_.navigations.empty());
     EXPECT_EQ(events_.navigations.front(), "about:blank");  // the page given as text
 
-    events_.allowNavigation = false;
+    events_.answer = platform::NavigationAnswer::Drop;
     run("document.querySelector('a').click()");
     ASSERT_TRUE(runUntil([&] { return events_.navigations.back() == next; }));
-    events_.allowNavigation = true;
+    events_.answer = platform::NavigationAnswer::Load;
     run("document.querySelector('a').click()");
     ASSERT_TRUE(runUntil([&] { return events_.finishedTitles.size() == 2; }));
     // The refused click neither loaded nor failed a page: only the allowed one finished. (WebKit sends
@@ -223,6 +229,93 @@ TEST_F(WebViewTest, DownloadsWaitForADestinationOrAreDropped) {
     EXPECT_EQ(events_.finishedDownloads.size(), 1u);
     EXPECT_TRUE(events_.failedDownloads.empty());
     EXPECT_FALSE(std::filesystem::exists(temp_ / "late.csv"));
+
+    // The page's own exports go the same way, named by their `download` attribute.
+    struct Export {
+        const char* link;
+        const char* name;
+        const char* bytes;
+    };
+    const Export exports[] = {{"blob", "export.csv", "id,name\n1,Ann\n"},
+                              {"data", "data export.csv", "a,b\n1,2\n"}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.link);
+        const std::size_t before = events_.downloads.size();
+        run(std::string("document.getElementById('") + e.link + "').click()");
+        ASSERT_TRUE(runUntil([&] { return events_.downloads.size() == before + 1; }));
+        EXPECT_EQ(events_.downloads.back()->suggestedFileName(), e.name);
+        const std::string path = (temp_ / e.name).string();
+        events_.downloads.back()->saveTo(path);
+        ASSERT_TRUE(runUntil([&] { return events_.finishedDownloads.back() == path; }));
+        EXPECT_EQ(testing::readFile(path), e.bytes);
+    }
+    EXPECT_TRUE(events_.failedDownloads.empty());
+}
+
+TEST_F(WebViewTest, AnAddressToSaveOnlyIsSavedWhenOfferedAsADownloadAndNeverShown) {
+    LoopbackServer server(200, LoopbackServer::Mode::Answer, kFilePage);
+    webView().loadUri(server.url());
+    ASSERT_TRUE(runUntil([&] { return title() == "ready"; })) << title();
+    run("var said = []; addEventListener('message', e => { said.push(e.data); document.title = e.data; })");
+    // A frame of this address tells the page when it shows.
+    const std::string frame =
+        "var f = document.createElement('iframe'); f.src = 'data:text/html,<script>parent.postMessage("
+        "\"shown\", \"*\")</script>'; document.body.appendChild(f)";
+
+    events_.answer = platform::NavigationAnswer::SaveOnly;
+    run("document.getElementById('data').click()");
+    ASSERT_TRUE(runUntil([&] { return events_.downloads.size() == 1; }));
+    EXPECT_EQ(events_.downloads[0]->suggestedFileName(), "data export.csv");
+    events_.downloads[0]->cancel();
+
+    run(frame);
+    ASSERT_TRUE(runUntil([&] { return webView().refusedToShow() == 1; }));
+    run("document.title = 'heard ' + said.length");
+    EXPECT_TRUE(runUntil([&] { return title() == "heard 0"; })) << title();
+
+    // The same frame allowed to load shows, and says so.
+    events_.answer = platform::NavigationAnswer::Load;
+    run(frame);
+    EXPECT_TRUE(runUntil([&] { return title() == "shown"; })) << title();
+    EXPECT_EQ(webView().refusedToShow(), 1u);
+}
+
+TEST_F(WebViewTest, NavigationsCarryTheUsersPressThatStartedThemAndThePageTheyCameFrom) {
+    LoopbackServer server(200, LoopbackServer::Mode::Answer, kServedPage);
+    // A link that fills the page below the drag strip; the script's own navigation is none of the user's.
+    show("<a href=\"" + server.url("/clicked") +
+         "\" style=\"position:fixed;left:0;top:60px;right:0;bottom:0\">x</a>");
+    events_.answer = platform::NavigationAnswer::Drop;
+    run("location = '" + server.url("/scripted") + "'");
+    ASSERT_TRUE(runUntil([&] { return events_.navigations.back() == server.url("/scripted"); }));
+    EXPECT_EQ(events_.requests.back().userAction, 0u);
+    const std::uint64_t page = events_.requests.back().page;
+    EXPECT_GT(page, 0u);
+
+    for (const std::uint64_t press : {1u, 2u}) {
+        const testing::Point at = testing::onScreen(webView().widget(), 300, 300);
+        ASSERT_TRUE(testing::clickAt(at.x, at.y));
+        ASSERT_TRUE(runUntil([&] { return events_.requests.size() == 1 + press + 1; }));
+        EXPECT_EQ(events_.navigations.back(), server.url("/clicked"));
+        EXPECT_EQ(events_.requests.back().userAction, press);
+        EXPECT_EQ(events_.requests.back().page, page);
+    }
+
+    events_.answer = platform::NavigationAnswer::Load;
+    webView().loadUri(server.url("/next"));
+    ASSERT_TRUE(runUntil([&] { return title() == "served"; })) << title();
+    run("location = '" + server.url("/after") + "'");
+    ASSERT_TRUE(runUntil([&] { return events_.navigations.back() == server.url("/after"); }));
+    EXPECT_GT(events_.requests.back().page, page);
+}
+
+TEST_F(WebViewTest, TitleChangesAreReportedWithoutALoad) {
+    show("");
+    ASSERT_TRUE(runUntil([&] { return events_.finishedTitles.size() == 1; }));  // the page's own load
+    run("document.title = 'Deals · 3 new'");
+    EXPECT_TRUE(
+        runUntil([&] { return !events_.titles.empty() && events_.titles.back() == "Deals · 3 new"; }));
+    EXPECT_EQ(events_.finishedTitles.size(), 1u);
 }
 
 }  // namespace

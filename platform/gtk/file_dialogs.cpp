@@ -1,0 +1,107 @@
+#include "platform/gtk/file_dialogs.h"
+
+#include <utility>
+
+#include "platform/glib_ptr.h"
+
+namespace halvik::platform {
+
+struct FileDialogs::Dialog {
+    GObjectPtr<GtkFileChooserNative> dialog;
+    std::optional<SignalConnection> response;
+    std::function<void(GtkFileChooser*)> answer;
+    bool answered = false;
+    ~Dialog() {
+        response.reset();
+        if (!answered) {
+            gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog.get()));
+        }
+    }
+};
+
+FileDialogs::FileDialogs(GtkWindow* parent) : parent_(parent) {}
+
+FileDialogs::~FileDialogs() {
+    sweep_.remove();
+    dialogs_.clear();
+}
+
+void FileDialogs::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, parent_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
+    open(dialog, [done = std::move(done)](GtkFileChooser* chooser) {
+        if (chooser == nullptr) {
+            done(std::nullopt);
+            return;
+        }
+        std::vector<std::string> paths;
+        GSList* files = gtk_file_chooser_get_filenames(chooser);
+        for (GSList* file = files; file != nullptr; file = file->next) {
+            paths.emplace_back(static_cast<const char*>(file->data));
+        }
+        g_slist_free_full(files, g_free);
+        done(std::move(paths));
+    });
+}
+
+void FileDialogs::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                                     std::function<void(std::optional<std::string>)> done) {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, parent_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    gtk_file_chooser_set_current_name(chooser, suggestedName.c_str());
+    open(dialog, [done = std::move(done)](GtkFileChooser* chosen) {
+        const GCharPtr path(chosen != nullptr ? gtk_file_chooser_get_filename(chosen) : nullptr);
+        done(path ? std::optional<std::string>(path.get()) : std::nullopt);
+    });
+}
+
+void FileDialogs::open(GtkFileChooserNative* dialog, std::function<void(GtkFileChooser*)> answer) {
+    auto open = std::make_unique<Dialog>();
+    open->dialog.reset(dialog);
+    open->answer = std::move(answer);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    open->response.emplace(dialog, "response", G_CALLBACK(&FileDialogs::answered), this);
+    dialogs_.push_back(std::move(open));
+    // Returns at once: the answer comes through "response", with no nested main loop here.
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+GtkFileChooserNative* FileDialogs::waiting() const {
+    for (const auto& open : dialogs_) {
+        if (!open->answered) {
+            return open->dialog.get();
+        }
+    }
+    return nullptr;
+}
+
+void FileDialogs::answered(GtkNativeDialog* dialog, gint response, gpointer self) {
+    auto* dialogs = static_cast<FileDialogs*>(self);
+    for (auto& open : dialogs->dialogs_) {
+        if (GTK_NATIVE_DIALOG(open->dialog.get()) != dialog || open->answered) {
+            continue;
+        }
+        open->answered = true;
+        if (!dialogs->sweep_.active()) {
+            dialogs->sweep_.reset(g_idle_add(&FileDialogs::sweep, dialogs));
+        }
+        // Moved out: the answer may open the next dialog, which grows dialogs_.
+        auto answer = std::move(open->answer);
+        GtkFileChooser* chooser = response == GTK_RESPONSE_ACCEPT ? GTK_FILE_CHOOSER(dialog) : nullptr;
+        runGuarded("file dialog answer", [&] { answer(chooser); });
+        return;
+    }
+}
+
+gboolean FileDialogs::sweep(gpointer self) {
+    auto* dialogs = static_cast<FileDialogs*>(self);
+    dialogs->sweep_.forget();
+    std::erase_if(dialogs->dialogs_, [](const auto& open) { return open->answered; });
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace halvik::platform

@@ -1,0 +1,110 @@
+#include "platform/gtk/web_popups.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/glib_ptr.h"
+#include "platform/gtk/web_navigation_action.h"
+
+namespace halvik::platform {
+
+struct WebPopups::Popup {
+    GObjectPtr<WebKitWebView> view;
+    std::vector<SignalConnection> connections;
+    bool ended = false;
+    ~Popup() {
+        connections.clear();
+        gtk_widget_destroy(GTK_WIDGET(view.get()));
+    }
+};
+
+namespace {
+
+// An address a script gives an empty pop-up later is not one yet.
+bool isRealAddress(const std::optional<std::string>& uri) {
+    return uri && *uri != "about:blank";
+}
+
+}  // namespace
+
+WebPopups::WebPopups(Report report) : report_(std::move(report)) {}
+
+WebPopups::~WebPopups() {
+    sweep_.remove();
+    popups_.clear();
+}
+
+GtkWidget* WebPopups::create(WebKitWebView* requester, WebKitNavigationAction* action) {
+    if (isRealAddress(requestUri(action))) {
+        report_(action);
+        return nullptr;
+    }
+    // The script holds the new window and may give it an address later: a view that is never shown
+    // stands in for it until then.
+    auto popup = std::make_unique<Popup>();
+    popup->view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_related_view(requester))));
+    WebKitWebView* view = popup->view.get();
+    popup->connections.emplace_back(view, "decide-policy", G_CALLBACK(&WebPopups::decidePolicy), this);
+    popup->connections.emplace_back(view, "create", G_CALLBACK(&WebPopups::createRequested), this);
+    popup->connections.emplace_back(view, "close", G_CALLBACK(&WebPopups::closed), this);
+    popups_.push_back(std::move(popup));
+    return GTK_WIDGET(view);
+}
+
+GtkWidget* WebPopups::createRequested(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+    GtkWidget* created = nullptr;
+    runGuarded("pop-up request", [&] { created = static_cast<WebPopups*>(self)->create(view, action); });
+    return created;
+}
+
+gboolean WebPopups::decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self) {
+    if (!isNavigation(type)) {
+        return FALSE;
+    }
+    WebKitNavigationAction* action = navigationAction(decision);
+    if (!isRealAddress(requestUri(action))) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);
+    runGuarded("pop-up address", [&] {
+        auto* popups = static_cast<WebPopups*>(self);
+        popups->release(view);
+        popups->report_(action);
+    });
+    return TRUE;
+}
+
+void WebPopups::closed(WebKitWebView* view, gpointer self) {
+    runGuarded("pop-up closed", [&] { static_cast<WebPopups*>(self)->release(view); });
+}
+
+void WebPopups::release(WebKitWebView* view) {
+    for (auto& popup : popups_) {
+        if (popup->view.get() == view) {
+            popup->ended = true;
+        }
+    }
+    if (!sweep_.active()) {
+        sweep_.reset(g_idle_add(&WebPopups::sweep, this));
+    }
+}
+
+gboolean WebPopups::sweep(gpointer self) {
+    auto* popups = static_cast<WebPopups*>(self);
+    popups->sweep_.forget();
+    runGuarded("pop-up clean-up", [&] {
+        // Taken out first: destroying what has ended may run signals that read the list.
+        auto all = std::exchange(popups->popups_, {});
+        for (auto& popup : all) {
+            if (!popup->ended) {
+                popups->popups_.push_back(std::move(popup));
+            }
+        }
+    });
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace halvik::platform
