@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         AppDelegate shell(config, Installation{std::nullopt, temp / "bin"}, platform);
         shell.openLog();
         shell.startTunnel();
-        const auto tick = [&] { shell.restartTunnelIfWanted(); };
+        const auto tick = [&] { shell.tunnel().tick(); };
         std::string error;
         for (int i = 0; i < warmUp + restarts && error.empty(); ++i) {
             error = rig.restart(shell, tick);

@@ -31,10 +31,7 @@ void stopTasks(const Tasks& tasks, platform::Clock& clock, double graceSeconds, 
 }
 
 void AppDelegate::stopServices() {
-    if (tunnelTimer_) {
-        tunnelTimer_->invalidate();
-        tunnelTimer_.reset();
-    }
+    tunnel_.stop();  // first, so that no tick starts a proxy while the children are stopped
     stopTasks(services_, platform_.clock, kShutdownGraceSeconds, kShutdownPollSeconds);
     services_.clear();
 }

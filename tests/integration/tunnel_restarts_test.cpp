@@ -19,8 +19,8 @@ namespace {
 struct ProxyKiller {
     AppDelegate& shell;
     ~ProxyKiller() {
-        if (shell.tunnel()) {
-            shell.tunnel()->kill();
+        if (shell.tunnel().task()) {
+            shell.tunnel().task()->kill();
         }
     }
 };
@@ -80,8 +80,8 @@ TEST(TunnelRestartsTest, AThousandRestartsLeaveTheDescriptorsAsAfterWarmUpAndNoZ
                                                         << lines(afterThousand);
 
     // Once the current proxy is stopped and reaped, no child at all.
-    shell.tunnel()->kill();
-    EXPECT_TRUE(testing::waitUntil([&] { return !shell.tunnel()->isRunning(); }));
+    shell.tunnel().task()->kill();
+    EXPECT_TRUE(testing::waitUntil([&] { return !shell.tunnel().task()->isRunning(); }));
     EXPECT_TRUE(testing::waitUntil([&] { return testing::childrenOf(self).empty(); }))
         << describe(testing::childrenOf(self));
 }

@@ -65,8 +65,8 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsAn
     AppDelegate& shell = delegate(bin);
     shell.startTunnel();
     // Only the shell holds the old task, so dropping it is what has to reap its process.
-    const std::weak_ptr<platform::ChildTask> old = shell.tunnel();
-    const pid_t oldPid = shell.tunnel()->processId();
+    const std::weak_ptr<platform::ChildTask> old = shell.tunnel().task();
+    const pid_t oldPid = shell.tunnel().task()->processId();
     const std::string oldLine = "ignoring " + std::to_string(oldPid) + "\n";
     ASSERT_TRUE(waitUntil([&] { return log().find(oldLine) != std::string::npos; })) << log();
 
@@ -81,11 +81,11 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsAn
     // Gone from the process table, not left a zombie for the life of the shell.
     const fs::path oldProc = "/proc/" + std::to_string(oldPid);
     EXPECT_TRUE(waitUntil([&] { return !fs::exists(oldProc); }, 5)) << readFile(oldProc / "stat");
-    EXPECT_TRUE(shell.tunnel()->isRunning());
-    const std::string newLine = "ignoring " + std::to_string(shell.tunnel()->processId()) + "\n";
+    EXPECT_TRUE(shell.tunnel().task()->isRunning());
+    const std::string newLine = "ignoring " + std::to_string(shell.tunnel().task()->processId()) + "\n";
     EXPECT_TRUE(waitUntil([&] { return log().find(newLine) != std::string::npos; })) << log();
     ASSERT_EQ(shell.services().size(), 1u);
-    EXPECT_EQ(shell.services()[0], shell.tunnel());
+    EXPECT_EQ(shell.services()[0], shell.tunnel().task());
 }
 
 TEST_F(RealTunnelTest, TheKeyStaysOutOfTheLogTheCommandLineTheEnvironmentAndEveryFile) {
@@ -98,7 +98,7 @@ TEST_F(RealTunnelTest, TheKeyStaysOutOfTheLogTheCommandLineTheEnvironmentAndEver
     shell.startTunnel();
     ASSERT_TRUE(waitUntil([&] { return fs::exists(config_.dataDir / "tsnet" / "url"); })) << log();
 
-    const fs::path proc = fs::path("/proc") / std::to_string(shell.tunnel()->processId());
+    const fs::path proc = fs::path("/proc") / std::to_string(shell.tunnel().task()->processId());
     const std::string commandLine = readFile(proc / "cmdline");
     const std::string environment = readFile(proc / "environ");
     EXPECT_NE(commandLine.find(config_.dataDir.string()), std::string::npos);
@@ -111,11 +111,11 @@ TEST_F(RealTunnelTest, TheKeyStaysOutOfTheLogTheCommandLineTheEnvironmentAndEver
             EXPECT_EQ(readFile(entry.path()).find(key), std::string::npos) << entry.path();
         }
     }
-    EXPECT_EQ(shell.tunnelLastKey(), hashKey(key));
+    EXPECT_EQ(shell.tunnel().lastKey(), hashKey(key));
 
     // The demo proxy ends on SIGTERM and takes its url marker with it.
-    shell.tunnel()->terminate();
-    EXPECT_TRUE(waitUntil([&] { return !shell.tunnel()->isRunning(); }));
+    shell.tunnel().task()->terminate();
+    EXPECT_TRUE(waitUntil([&] { return !shell.tunnel().task()->isRunning(); }));
     EXPECT_FALSE(fs::exists(config_.dataDir / "tsnet" / "url"));
     EXPECT_NE(log().find("demo tunnel: SIGTERM, stopping"), std::string::npos) << log();
 }
