@@ -117,6 +117,9 @@ bool FakeChild::launch(std::string& error) {
     if (script_.endsAfter >= 0) {
         endAt_ = launchedAt + script_.endsAfter;
     }
+    if (script_.atLaunch) {
+        script_.atLaunch();
+    }
     return true;
 }
 

@@ -34,6 +34,13 @@ bool TunnelSupervisor::up() const {
     return std::filesystem::exists(dataDir_ / "tsnet" / "url", error);
 }
 
+void TunnelSupervisor::forgetUp() {
+    // A proxy that crashed or was killed leaves its marker behind; left there, it would make every later
+    // failure look like an end after coming up (no back-off) and hold back a key change.
+    std::error_code error;
+    std::filesystem::remove(dataDir_ / "tsnet" / "url", error);
+}
+
 void TunnelSupervisor::start() {
     if (!executableDir_) {
         return;
@@ -51,6 +58,7 @@ void TunnelSupervisor::start() {
 
     // The proxy reads the key from keys.env itself: it is never passed on the command line or in the
     // environment.
+    forgetUp();
     auto task = prepare_(proxy.string(), {plainPath(dataDir_)});
     // A failed launch is not reported; the next tick counts it like a proxy that ended at once.
     std::string ignored;
@@ -95,6 +103,7 @@ void TunnelSupervisor::tick() {
             nextAt_ = clock_.now() + delay_;
             delay_ = nextTunnelBackoff(delay_);
         }
+        forgetUp();
     }
     if (keyChanged) {
         restartAtOnce();

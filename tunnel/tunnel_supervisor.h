@@ -1,10 +1,12 @@
 // TunnelSupervisor: keeps the tunnel proxy running beside the backend. The controller owns one; the
 // backend start calls start() once the backend answers, and from then on a repeating timer calls tick()
-// every 10 s. A tick restarts an ended proxy (at once after it had come up, else after a back-off that
-// doubles up to 5 minutes while the tunnel is wanted) and replaces a running proxy that has not come up
-// when the access key changes. The proxy's task also goes into the shared list of children (`services`),
-// so the shutdown stops it without knowing about the tunnel; stop() ends the supervision itself (timer
-// first, then the tasks are the caller's). Silent: it logs and shows nothing. Main thread only.
+// every 10 s. The proxy writes tsnet/url once it is up; the supervisor removes it before each start and
+// when it sees the proxy end, so the marker speaks of the current proxy only. A tick restarts an ended proxy
+// (at once after it had come up, else after a back-off that doubles up to 5 minutes while the tunnel is
+// wanted) and replaces a running proxy that has not come up when the access key changes. The proxy's task
+// also goes into the shared list of children (`services`), so the shutdown stops it without knowing about the
+// tunnel; stop() ends the supervision itself (timer first, then the tasks are the caller's). Silent: it logs
+// and shows nothing. Main thread only.
 #pragma once
 
 #include <filesystem>
@@ -70,6 +72,7 @@ class TunnelSupervisor {
 
   private:
     bool up() const;
+    void forgetUp();
     void restartAtOnce();
 
     const std::optional<std::filesystem::path> executableDir_;

@@ -115,6 +115,7 @@ struct BackoffCase {
     const char* name;
     testing::FakeChildScript script;
     std::function<double(int)> jitter;  // seconds each tick comes late (negative: early)
+    bool staleMarker = false;           // tsnet/url left behind by an earlier proxy
 };
 void PrintTo(const BackoffCase& c, std::ostream* os) {
     *os << c.name;
@@ -127,6 +128,7 @@ TEST_P(TunnelBackoff, WaitsDoubleUpToTheCapWhileTheProxyKeepsEndingBeforeItIsUp)
     fake_.queue.setTickJitter(jitter);
     fake_.launcher.nextScript = GetParam().script;
     writeKey("TS_AUTHKEY=k\n");
+    setMarker("url", GetParam().staleMarker);
     supervisor_->start();
     fake_.queue.advance(1000);
 
@@ -149,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Ticks a little early and a little late, with no pattern a wait could line up with.
                       BackoffCase{"TicksEarlyAndLate",
                                   {.endsAfter = 1},
-                                  [](int tick) { return ((tick * 7) % 11 - 5) * 0.09; }}),
+                                  [](int tick) { return ((tick * 7) % 11 - 5) * 0.09; }},
+                      // Not "up": the proxy that left it is gone.
+                      BackoffCase{"AStaleUpMarker", {.endsAfter = 1}, nullptr, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TunnelSupervisorTest, AnEndAfterComingUpRestartsInTheSameTickAndResetsTheBackoff) {
@@ -159,9 +163,11 @@ TEST_F(TunnelSupervisorTest, AnEndAfterComingUpRestartsInTheSameTickAndResetsThe
     runTo(2);  // one failure counted: the next costs 20 s
     EXPECT_EQ(supervisor_->delay(), 20);
 
-    setMarker("url", true);
-    runTo(4);  // while the proxy is up, every end is followed by a start in the same tick
+    setMarker("url", true);  // the running proxy came up
+    fake_.launcher.nextScript.atLaunch = [this] { setMarker("url", true); };
+    runTo(4);  // while proxies come up, every end is followed by a start in the same tick
     EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
+    fake_.launcher.nextScript.atLaunch = nullptr;
     setMarker("url", false);
     runTo(6);  // the next failure waits 10 s again
 
@@ -232,6 +238,27 @@ TEST_F(TunnelSupervisorTest, AKeyChangeAfterComingUpWaitsForTheProxyToEnd) {
     EXPECT_EQ(launchTicks(), (std::vector<int>{0, 3}));
     EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
     EXPECT_EQ(supervisor_->lastKey(), hashKey("second"));
+}
+
+TEST_F(TunnelSupervisorTest, AStaleUpMarkerIsRemovedAtTheStartAndHoldsBackNoKeyChange) {
+    setMarker("url", true);
+    writeKey("TS_AUTHKEY=first\n");
+    supervisor_->start();
+    EXPECT_FALSE(fs::exists(marker("url")));
+
+    writeKey("TS_AUTHKEY=second\n");
+    runTo(1);
+    EXPECT_EQ(launchTicks(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(child(0)->signals, std::vector<int>{SIGTERM});
+}
+
+TEST_F(TunnelSupervisorTest, TheUpMarkerGoesWhenTheEndIsSeenEvenWithNoRestart) {
+    fake_.launcher.nextScript = {.endsAfter = 5, .atLaunch = [this] { setMarker("url", true); }};
+    supervisor_->start();  // neither key nor saved state: not wanted, and never restarted
+    runTo(1);
+    EXPECT_TRUE(supervisor_->counted());
+    EXPECT_FALSE(fs::exists(marker("url")));
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
 }
 
 TEST_F(TunnelSupervisorTest, RemovingTheKeyStopsNothingAndPuttingItBackIsNoChange) {

@@ -120,5 +120,92 @@ TEST_F(RealTunnelTest, TheKeyStaysOutOfTheLogTheCommandLineTheEnvironmentAndEver
     EXPECT_NE(log().find("demo tunnel: SIGTERM, stopping"), std::string::npos) << log();
 }
 
+// Real proxies on virtual time: ticks come from the fake queue, and each waits until the last proxy's
+// process has really ended, as ten real seconds would.
+class StaleUpMarkerTest : public ::testing::TestWithParam<bool> {
+  protected:
+    StaleUpMarkerTest() {
+        fs::create_directories(config_.dataDir / "tsnet");
+        fs::create_directories(bin_);
+        testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=first\n");
+    }
+    ~StaleUpMarkerTest() override {
+        for (const auto& task : services_) {
+            task->kill();
+            waitUntil([&] { return !task->isRunning(); });
+        }
+    }
+    void installProxy(const std::string& body) {
+        testing::writeFile(bin_ / "tsnet-proxy", "#!/bin/sh\n" + body + "\n");
+        fs::permissions(bin_ / "tsnet-proxy", fs::perms::owner_all);
+    }
+    void plantMarker() { testing::writeFile(config_.dataDir / "tsnet" / "url", "https://stale.example\n"); }
+    // Ticks `ticks` times; returns the ticks at which a new proxy was launched.
+    std::vector<int> tickAndRecord(int ticks) {
+        std::vector<int> starts = {0};
+        for (int tick = 1; tick <= ticks; ++tick) {
+            const auto before = supervisor_.task();
+            EXPECT_TRUE(waitUntil([&] { return !before->isRunning(); })) << "tick " << tick;
+            fake_.queue.advance(kTunnelTickSeconds);
+            if (supervisor_.task() != before) {
+                starts.push_back(tick);
+            }
+        }
+        return starts;
+    }
+
+    testing::TempDir temp_;
+    testing::FakePlatform fake_;
+    platform::SpawningLauncher launcher_;
+    Config config_{9125, homeUrl(9125), temp_ / "data"};
+    fs::path bin_ = temp_ / "bin";
+    TunnelSupervisor::Tasks services_;
+    TunnelSupervisor supervisor_{
+        bin_,
+        config_.dataDir,
+        fake_.queue,
+        fake_.queue,
+        services_,
+        [this](const std::string& executable, const std::vector<std::string>& arguments) {
+            platform::ChildSpec spec;
+            spec.executable = executable;
+            spec.arguments = arguments;
+            spec.workingDirectory = config_.dataDir.string();
+            return launcher_.prepare(std::move(spec));
+        }};
+};
+
+TEST_P(StaleUpMarkerTest, AProxyThatFailsAtOnceIsStartedAtTheBackoffsMoments) {
+    installProxy("exit 1");
+    if (GetParam()) {
+        plantMarker();
+    }
+    supervisor_.start();
+    // Waits of 10, 20, 40 and 80 s, each counted from the tick that noticed the end.
+    EXPECT_EQ(tickAndRecord(20), (std::vector<int>{0, 2, 5, 10, 19}));
+    EXPECT_EQ(supervisor_.delay(), kTunnelBackoffCapSeconds);  // the end at tick 19 is counted at 20
+}
+
+TEST_P(StaleUpMarkerTest, AKeyChangeReplacesTheRunningProxyAtTheNextTick) {
+    installProxy("exec sleep 600");
+    if (GetParam()) {
+        plantMarker();
+    }
+    supervisor_.start();
+    const auto first = supervisor_.task();
+    ASSERT_TRUE(first->isRunning());
+    testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=second\n");
+    fake_.queue.advance(kTunnelTickSeconds + kTunnelGraceSeconds + 1);  // at most the grace, then SIGKILL
+
+    EXPECT_NE(supervisor_.task(), first);
+    EXPECT_TRUE(waitUntil([&] { return !first->isRunning(); }));
+    ASSERT_TRUE(supervisor_.task()->isRunning());
+    EXPECT_EQ(supervisor_.lastKey(), hashKey("second"));
+    ASSERT_EQ(services_.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Marker, StaleUpMarkerTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "LeftBehind" : "None"; });
+
 }  // namespace
 }  // namespace halvik
