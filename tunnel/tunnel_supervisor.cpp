@@ -6,7 +6,6 @@
 
 #include "services/backend.h"
 #include "services/child_process.h"
-#include "services/shutdown.h"
 #include "tunnel/tunnel_key.h"
 
 namespace halvik {
@@ -78,18 +77,35 @@ void TunnelSupervisor::restartAtOnce() {
     start();
 }
 
+void TunnelSupervisor::replace() {
+    // A new proxy must not start beside the old one, but the window must not wait for the old one either.
+    replacement_ = std::make_unique<Replacement>(Tasks{task_}, clock_, queue_);
+    lookAtTheOldProxy();
+}
+
+void TunnelSupervisor::lookAtTheOldProxy() {
+    if (replacement_->stop.over()) {
+        replacement_.reset();
+        restartAtOnce();
+        return;
+    }
+    replacement_->looks.postAfter(replacement_->stop.nextLook(kTunnelPollSeconds),
+                                  [this] { lookAtTheOldProxy(); });
+}
+
 void TunnelSupervisor::tick() {
     const std::string hash = tunnelKeyHash(dataDir_);
     // Removing or emptying the key is no change: it stops nothing by itself.
     const bool keyChanged = !hash.empty() && hash != lastKey_;
     const bool isUp = up();
 
+    if (replacement_) {
+        return;  // the replacement under way starts the new proxy itself
+    }
     if (task_ && task_->isRunning()) {
         // Once up, the proxy keeps its session; a new key reaches it at its next start.
         if (keyChanged && !isUp) {
-            // Blocks for up to the grace period: a new proxy must not start beside the old one.
-            stopTasks({task_}, clock_, kTunnelGraceSeconds, kTunnelPollSeconds);
-            restartAtOnce();
+            replace();
         }
         return;
     }
@@ -122,6 +138,7 @@ void TunnelSupervisor::stop() {
         timer_->invalidate();
         timer_.reset();
     }
+    replacement_.reset();
 }
 
 }  // namespace halvik

@@ -1,12 +1,14 @@
 // TunnelSupervisor: keeps the tunnel proxy running beside the backend. The controller owns one; the
 // backend start calls start() once the backend answers, and from then on a repeating timer calls tick()
 // every 10 s. The proxy writes tsnet/url once it is up; the supervisor removes it before each start and
-// when it sees the proxy end, so the marker speaks of the current proxy only. A tick restarts an ended proxy
-// (at once after it had come up, else after a back-off that doubles up to 5 minutes while the tunnel is
-// wanted) and replaces a running proxy that has not come up when the access key changes. The proxy's task
-// also goes into the shared list of children (`services`), so the shutdown stops it without knowing about the
-// tunnel; stop() ends the supervision itself (timer first, then the tasks are the caller's). Silent: it logs
-// and shows nothing. Main thread only.
+// when it sees the proxy end, so the marker speaks of the current proxy only. A tick restarts an ended
+// proxy (at once after it had come up, else after a back-off that doubles up to 5 minutes while the tunnel
+// is wanted) and replaces a running proxy that has not come up when the access key changes: SIGTERM, then
+// a look every 0.1 s posted to the main queue, SIGKILL after 5 s, and only then the new proxy; the loop
+// runs meanwhile, and ticks leave the replacement alone. The proxy's task also goes into the shared list
+// of children (`services`), so the shutdown stops it without knowing about the tunnel; stop() ends the
+// supervision (the timer, and a replacement under way, so no proxy starts after it; stopping the old
+// proxy is the caller's). Silent: it logs and shows nothing. Main thread only.
 #pragma once
 
 #include <filesystem>
@@ -15,9 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/task_scope.h"
+#include "services/child_stop.h"
 
 namespace halvik {
 
@@ -64,6 +69,8 @@ class TunnelSupervisor {
     // State, for the shutdown, the quit question and tests.
     const std::shared_ptr<platform::ChildTask>& task() const { return task_; }
     bool hasTimer() const { return timer_ != nullptr; }
+    // A running proxy is being stopped for a new key; the new one starts once it has gone.
+    bool replacing() const { return replacement_ != nullptr; }
     const std::string& lastKey() const { return lastKey_; }
     bool launchWanted() const { return launchWanted_; }
     bool counted() const { return counted_; }
@@ -74,6 +81,8 @@ class TunnelSupervisor {
     bool up() const;
     void forgetUp();
     void restartAtOnce();
+    void replace();
+    void lookAtTheOldProxy();
 
     const std::optional<std::filesystem::path> executableDir_;
     const std::filesystem::path dataDir_;
@@ -89,6 +98,15 @@ class TunnelSupervisor {
     bool counted_ = true;                        // the last proxy's end has been taken into account
     double delay_ = kTunnelBackoffStartSeconds;  // what the next failure costs
     double nextAt_ = kDistantPast;               // the earliest next automatic start
+
+    // The stop of the old proxy, and its posted looks, which end with it.
+    struct Replacement {
+        Replacement(Tasks old, platform::Clock& clock, platform::MainQueue& queue)
+            : stop(std::move(old), clock, kTunnelGraceSeconds), looks(queue) {}
+        ChildStop stop;
+        platform::TaskScope looks;
+    };
+    std::unique_ptr<Replacement> replacement_;
 };
 
 }  // namespace halvik

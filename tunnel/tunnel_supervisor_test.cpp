@@ -9,6 +9,7 @@
 
 #include "app/app_delegate.h"
 #include "tests/fake_platform.h"
+#include "tests/installed_shell.h"
 #include "tests/test_support.h"
 #include "tunnel/tunnel_key.h"
 
@@ -198,13 +199,13 @@ TEST_P(TunnelKeyChange, BeforeComingUpReplacesTheRunningProxyAtOnce) {
     EXPECT_EQ(supervisor_->delay(), 20);
 
     writeKey("TS_AUTHKEY=second\n");
-    runTo(3);
+    fake_.queue.advance(t0_ + 30 + kTunnelGraceSeconds + 0.5 - fake_.queue.now());
 
     ASSERT_EQ(fake_.launcher.prepared.size(), 3u);
     EXPECT_EQ(child(1)->signals, GetParam().signals);
     EXPECT_FALSE(child(1)->isRunning());
     EXPECT_NEAR(child(2)->launchedAt, t0_ + 30 + GetParam().wait, kTunnelPollSeconds + 1e-6);
-    EXPECT_NEAR(fake_.queue.slept(), GetParam().wait, kTunnelPollSeconds + 1e-6);
+    EXPECT_EQ(fake_.queue.slept(), 0) << "the main thread waited in a sleep";
     EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
     EXPECT_EQ(supervisor_->nextAt(), TunnelSupervisor::kDistantPast);
     EXPECT_EQ(supervisor_->lastKey(), hashKey("second"));
@@ -218,9 +219,89 @@ TEST_P(TunnelKeyChange, BeforeComingUpReplacesTheRunningProxyAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TunnelKeyChange,
     ::testing::Values(
+        KeyChangeCase{"EndsAtOnce", {}, {SIGTERM}, 0},
         KeyChangeCase{"EndsTwoSecondsAfterSigterm", {.sigtermDelay = 2}, {SIGTERM}, 2},
         KeyChangeCase{"IgnoresSigterm", {.ignoresSigterm = true}, {SIGTERM, SIGKILL}, kTunnelGraceSeconds}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class TunnelReplacement : public TunnelSupervisorTest {
+  protected:
+    // A proxy that ignores SIGTERM runs, and a new key has just made the tick at 10 s ask it to end.
+    TunnelReplacement() {
+        fake_.launcher.nextScript.ignoresSigterm = true;
+        writeKey("TS_AUTHKEY=first\n");
+        supervisor_->start();
+        writeKey("TS_AUTHKEY=second\n");
+        fake_.queue.advance(kTunnelTickSeconds + 0.05);
+    }
+};
+
+TEST_F(TunnelReplacement, LetsTheLoopRunAndIgnoresTicksUntilTheOldProxyIsKilled) {
+    ASSERT_TRUE(supervisor_->replacing());
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+    EXPECT_EQ(child(0)->signals, std::vector<int>{SIGTERM});
+    bool ran = false;
+    fake_.queue.post([&] { ran = true; });
+    fake_.queue.advance(0.01);
+    EXPECT_TRUE(ran);
+
+    supervisor_->tick();  // a tick that comes meanwhile
+    fake_.queue.advance(2);
+    supervisor_->tick();
+    EXPECT_EQ(child(0)->signals, std::vector<int>{SIGTERM});
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+
+    fake_.queue.advance(kTunnelGraceSeconds);
+    ASSERT_EQ(fake_.launcher.prepared.size(), 2u);
+    EXPECT_EQ(child(0)->signals, (std::vector<int>{SIGTERM, SIGKILL}));
+    // SIGKILL at the end of the grace, the new proxy right after it.
+    EXPECT_DOUBLE_EQ(child(1)->launchedAt, t0_ + kTunnelTickSeconds + kTunnelGraceSeconds);
+    EXPECT_FALSE(supervisor_->replacing());
+    EXPECT_EQ(fake_.queue.slept(), 0);
+    expectOnlyServiceIs(child(1));
+}
+
+TEST_F(TunnelReplacement, AStopDuringItStartsNoNewProxyAndLeavesTheOldOneToTheCaller) {
+    fake_.queue.advance(1);
+    supervisor_->stop();
+    EXPECT_FALSE(supervisor_->replacing());
+    EXPECT_FALSE(supervisor_->hasTimer());
+    fake_.queue.advance(60);
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+    EXPECT_EQ(child(0)->signals, std::vector<int>{SIGTERM});
+    expectOnlyServiceIs(child(0));
+}
+
+TEST_F(TunnelReplacement, GoesWithItsSupervisor) {
+    supervisor_.reset();
+    fake_.queue.advance(60);  // under AddressSanitizer, a look that outlived it would fail here
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+}
+
+TEST(TunnelReplacementInTheShell, ASigtermDuringItStopsBothChildrenAndStartsNoProxy) {
+    testing::InstalledShell installed;
+    installed.installProxy();
+    testing::writeFile(installed.config.dataDir / "keys.env", "TS_AUTHKEY=first\n");
+    installed.fake.launcher.nextScript.ignoresSigterm = true;
+    AppDelegate& shell = installed.launch({{.ready = false}, {.ready = true}});  // our backend answers
+    installed.fake.queue.advance(1);
+    ASSERT_EQ(shell.services().size(), 2u);
+    testing::writeFile(installed.config.dataDir / "keys.env", "TS_AUTHKEY=second\n");
+    installed.fake.queue.advance(kTunnelTickSeconds + 1);
+    ASSERT_TRUE(shell.tunnel().replacing());
+
+    installed.fake.queue.sendSigterm();
+    installed.fake.queue.drain();
+    const auto& prepared = installed.fake.launcher.prepared;
+    ASSERT_EQ(prepared.size(), 2u);
+    EXPECT_EQ(prepared[0]->signals, (std::vector<int>{SIGTERM, SIGKILL}));           // the backend
+    EXPECT_EQ(prepared[1]->signals, (std::vector<int>{SIGTERM, SIGTERM, SIGKILL}));  // the old proxy
+    EXPECT_TRUE(shell.services().empty());
+    EXPECT_FALSE(shell.tunnel().replacing());
+    installed.fake.queue.advance(60);
+    EXPECT_EQ(prepared.size(), 2u);
+    EXPECT_EQ(installed.fake.application.calls.back(), "exit 0");
+}
 
 TEST_F(TunnelSupervisorTest, AKeyChangeAfterComingUpWaitsForTheProxyToEnd) {
     fake_.launcher.nextScript.endsAfter = 25;

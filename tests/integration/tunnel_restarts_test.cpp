@@ -53,7 +53,13 @@ TEST(TunnelRestartsTest, AThousandRestartsLeaveTheDescriptorsAsAfterWarmUpAndNoZ
     const ProxyKiller killer{shell};
     shell.openLog();
     shell.startTunnel();
-    const auto tick = [&] { fake.queue.advance(10); };
+    // One timer tick, then the rest of a replacement it began (posted looks, on the same virtual time).
+    const auto tick = [&] {
+        fake.queue.advance(10);
+        while (shell.tunnel().replacing()) {
+            fake.queue.advance(0.1);
+        }
+    };
 
     // Counted once GLib has reaped every proxy handed to it: until then each holds a descriptor of
     // GLib's (a pidfd for its child watch).

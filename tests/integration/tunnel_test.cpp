@@ -1,5 +1,5 @@
 // The tunnel supervisor with real proxies: started through the fork-and-exec launcher, waited for with
-// the real clock. Ticks are driven by hand through the fake queue.
+// the real clock and main loop (ticks called by hand), or on virtual time through the fake queue.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,8 +23,7 @@ using testing::waitUntil;
 class RealTunnelTest : public ::testing::Test {
   protected:
     RealTunnelTest()
-        : platform_{fake_.application, clock_,        fake_.queue, launcher_,
-                    fake_.probe,       fake_.desktop, fake_.ports} {
+        : platform_{fake_.application, clock_, loop_, launcher_, fake_.probe, fake_.desktop, fake_.ports} {
         fs::create_directories(config_.dataDir);
     }
     ~RealTunnelTest() override {
@@ -49,6 +48,7 @@ class RealTunnelTest : public ::testing::Test {
     testing::TempDir temp_;
     testing::FakePlatform fake_;
     platform::GLibClock clock_;
+    platform::GLibMainQueue loop_;
     platform::SpawningLauncher launcher_;
     platform::Platform platform_;
     Config config_{9123, homeUrl(9123), temp_ / "data"};
@@ -71,12 +71,18 @@ TEST_F(RealTunnelTest, AKeyChangeKillsAProxyThatIgnoresSigtermAfterFiveSecondsAn
     ASSERT_TRUE(waitUntil([&] { return log().find(oldLine) != std::string::npos; })) << log();
 
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=second\n");
+    // The tick (SIGTERM), then the grace with the real main loop running, SIGKILL and the new proxy.
+    int beats = 0;
+    const auto heartbeat = loop_.repeat(0.1, [&] { ++beats; });
     const auto before = std::chrono::steady_clock::now();
-    fake_.queue.advance(10);  // the tick: SIGTERM, the wait, SIGKILL, the new proxy
+    shell.tunnel().tick();
+    ASSERT_TRUE(shell.tunnel().replacing());
+    ASSERT_TRUE(waitUntil([&] { return !shell.tunnel().replacing(); }, 10));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     RecordProperty("replacedAfterSeconds", std::to_string(seconds));
 
     EXPECT_GE(seconds, 5.0);
+    EXPECT_GE(beats, 30) << "the main loop did not run during the grace";
     ASSERT_TRUE(old.expired());
     // Gone from the process table, not left a zombie for the life of the shell.
     const fs::path oldProc = "/proc/" + std::to_string(oldPid);
