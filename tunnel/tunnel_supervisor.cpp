@@ -55,9 +55,9 @@ void TunnelSupervisor::start() {
     launchWanted_ = tunnelWantedIn(dataDir_);
     counted_ = false;
 
+    forgetUp();
     // The proxy reads the key from keys.env itself: it is never passed on the command line or in the
     // environment.
-    forgetUp();
     auto task = prepare_(proxy.string(), {plainPath(dataDir_)});
     // A failed launch is not reported; the next tick counts it like a proxy that ended at once.
     std::string ignored;
@@ -94,14 +94,14 @@ void TunnelSupervisor::lookAtTheOldProxy() {
 }
 
 void TunnelSupervisor::tick() {
+    if (replacement_) {
+        return;  // the replacement under way starts the new proxy itself
+    }
     const std::string hash = tunnelKeyHash(dataDir_);
     // Removing or emptying the key is no change: it stops nothing by itself.
     const bool keyChanged = !hash.empty() && hash != lastKey_;
     const bool isUp = up();
 
-    if (replacement_) {
-        return;  // the replacement under way starts the new proxy itself
-    }
     if (task_ && task_->isRunning()) {
         // Once up, the proxy keeps its session; a new key reaches it at its next start.
         if (keyChanged && !isUp) {
