@@ -16,6 +16,19 @@ start_shell() {
 
 SHELL_PID=
 
+# new_test_folder: makes $tmp, the script's temporary folder, and removes it when the script exits, after
+# SIGKILL to the program started last and to every process left running in $tmp/run/data (the backend
+# it started there).
+new_test_folder() {
+    tmp=$(mktemp -d)
+    trap remove_test_folder EXIT
+}
+remove_test_folder() {
+    [ -n "$SHELL_PID" ] && kill -KILL "$SHELL_PID" 2>/dev/null
+    for pid in $(processes_in "$tmp/run/data"); do kill -KILL "$pid" 2>/dev/null; done
+    rm -rf "$tmp"
+}
+
 # fail MESSAGE: reports MESSAGE and the program's output (from $work/shell.log), stops the program and
 # ends the script with status 1.
 fail() {
