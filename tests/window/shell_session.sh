@@ -149,6 +149,16 @@ middle_text_width() {
         -threshold 50% -trim -format '%w' info: 2>/dev/null
 }
 
+# not_responding_shown SHOT: takes a screenshot into SHOT and tells whether the window shows a status page
+# (its background near the lower right corner) with a text as long as the not-responding page's across
+# its middle.
+not_responding_shown() {
+    import -window root "$1" 2>/dev/null || return 1
+    geometry=$(window_geometry) || return 1
+    set -- "$1" $geometry
+    [ "$(pixel "$1" $(($2 + $4 - 60)) $(($3 + $5 - 60)))" = F6F7F9 ] && [ "$(middle_text_width "$1")" -gt 400 ]
+}
+
 # demo_page_shown SHOT: takes a screenshot into SHOT and tells whether the window shows the demo
 # backend's home page: a white page with no text across its middle, the contacts' heading and table at
 # the top left, and the blue navigation links above them.
