@@ -62,6 +62,11 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     bool homeMayLoad();
     void loadHome();
 
+    // A backend the shell started that ends by itself (services/backend_end.cpp): noted, and the window
+    // says the CRM is not responding. Reload and Home then start it again, once; during a start of the
+    // shell's backend they wait for it. True when the command was taken for this.
+    bool backendTakesReload();
+
     // Shutdown (services/shutdown.cpp).
     void stopServices();
     void stopServicesOnSigterm();
@@ -144,6 +149,20 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
 
     // Which foreign addresses the user's actions have handed to the desktop (ui/navigation.cpp).
     HandOuts handOuts_;
+
+    // The backend the shell started (services/backend.cpp, backend_end.cpp): its task, first in services_
+    // while the shell owns it (a stop empties services_), or null when it started none.
+    enum class BackendPhase {
+        Idle,       // none started, or its last start is over without an answer
+        Starting,   // from the start to the end of its readiness wait
+        Answering,  // its wait ended with the home page
+    };
+    void startBackendAgain();
+    void backendEnded(const platform::ChildTask* task, platform::ChildExit how);
+    bool backendListed() const;
+    std::shared_ptr<platform::ChildTask> backend_;
+    BackendPhase backendPhase_ = BackendPhase::Idle;
+    bool backendAnsweredOnce_ = false;  // the tunnel starts with the first answer and runs on
 
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
     platform::TaskScope scope_;

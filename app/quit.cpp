@@ -22,6 +22,11 @@ bool AppDelegate::applicationShouldTerminate() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    // Off the screen first: the stop can block for the whole grace, and a window that neither redraws
+    // nor answers would look hung.
+    if (window_) {
+        window_->hide();
+    }
     stopServices();
     platform_.desktop.settings().flush();
 }
@@ -31,7 +36,9 @@ void AppDelegate::applicationDisplayLost() {
     if (anyRunning(services_)) {
         note("the display connection was lost: stopping every child process");
     }
-    applicationWillTerminate();
+    // No window to hide: the display is gone.
+    stopServices();
+    platform_.desktop.settings().flush();
 }
 
 }  // namespace halvik

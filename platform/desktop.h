@@ -183,7 +183,8 @@ class Window {
     virtual std::vector<Rect> allVisibleScreenFrames() = 0;
     // Shows the window in front and gives it the keyboard focus.
     virtual void show() = 0;
-    // Takes the window off the screen; show() brings it back. The program goes on running.
+    // Takes the window off the screen; show() brings it back. The program goes on running. The request
+    // reaches the display before the call returns, so a blocking wait right after it shows no window.
     virtual void hide() = 0;
     virtual void minimize() = 0;
     // Puts `menus` into the window's top strip, after the window buttons, and makes their keys work while

@@ -62,6 +62,12 @@ struct ChildSpec {
     int outputFd = -1;
 };
 
+// How a child process ended: the status it exited with, or the signal that ended it.
+struct ChildExit {
+    bool bySignal = false;
+    int code = 0;  // the exit status, or the signal's number
+};
+
 // A prepared child process. launch() starts it at most once, with SIGTERM at its default action.
 class ChildTask {
   public:
@@ -72,6 +78,9 @@ class ChildTask {
     virtual void terminate() = 0;  // SIGTERM, if running
     virtual void kill() = 0;       // SIGKILL, if running; the result is not looked at
     virtual pid_t processId() const = 0;
+    // `ended` runs once, later, on the main loop, when the launched child has ended, however it ended
+    // (signals from the shell included); never once this task is gone. A later call replaces it.
+    virtual void onEnd(std::function<void(ChildExit)> ended) = 0;
 };
 
 class ProcessLauncher {

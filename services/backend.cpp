@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/app_delegate.h"
 #include "services/child_process.h"
@@ -30,33 +32,49 @@ void AppDelegate::probe(std::function<void(bool)> completion) {
 }
 
 void AppDelegate::startServices() {
+    backendPhase_ = BackendPhase::Starting;
     openLog();
     const std::string script = plainPath(*resources_ / kBackendScript);
     auto backend = process(kBackendInterpreter, {script});
     std::string error;
     if (!backend->launch(error)) {
+        backendPhase_ = BackendPhase::Idle;
         showMessage(L("Не удалось запустить CRM: " + error, "Could not start the CRM: " + error));
         return;
     }
     note("backend started (pid " + std::to_string(backend->processId()) + "): " + kBackendInterpreter + " " +
          script);
-    services_ = {std::move(backend)};
+    backend->onEnd(scope_.guard(std::function<void(platform::ChildExit)>(
+        [this, task = backend.get()](platform::ChildExit how) { backendEnded(task, how); })));
+    // In place of one that has ended, still first; a tunnel proxy already running stays listed.
+    if (backend_) {
+        std::erase(services_, backend_);
+    }
+    services_.insert(services_.begin(), backend);
+    backend_ = std::move(backend);
     waitUntilReady(kReadinessRetries);
 }
 
 void AppDelegate::waitUntilReady(int attempts) {
     probeOwnServer([this, attempts](bool ready) {
+        if (backend_ && !backendListed()) {
+            return;  // a stop has taken the backend
+        }
         if (ready) {
             note("backend answers at " + config_.home);
+            backendPhase_ = BackendPhase::Answering;
             loadHome();
-            startTunnel();
+            if (!std::exchange(backendAnsweredOnce_, true)) {
+                startTunnel();
+            }
             return;
         }
-        const bool backendLives = services_.empty() || services_.front()->isRunning();
+        const bool backendLives = !backend_ || backend_->isRunning();
         if (attempts > 0 && backendLives) {
             scope_.postAfter(kReadinessPauseSeconds, [this, attempts] { waitUntilReady(attempts - 1); });
             return;
         }
+        backendPhase_ = BackendPhase::Idle;
         note(backendLives ? "backend did not answer at " + config_.home + " after " +
                                 std::to_string(kReadinessRetries + 1) + " probes"
                           : "backend ended before it answered at " + config_.home);

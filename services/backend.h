@@ -1,10 +1,13 @@
 // The backend's start and the wait until it answers: the constants and the rules that need no platform.
 // AppDelegate::startServices(), probe() and waitUntilReady() (backend.cpp) run them on the main thread:
-// the launch sequence calls startServices() once, when nothing answers at the home URL.
+// the launch sequence calls startServices() when nothing answers at the home URL, and Reload or Home
+// again after the backend it started has ended (backend_end.cpp).
 #pragma once
 
 #include <filesystem>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace halvik {
 
@@ -16,6 +19,9 @@ inline constexpr double kProbeTimeoutSeconds = 1.0;
 
 // True for an existing regular file the current user may execute (following links).
 bool isExecutableFile(const std::filesystem::path& path);
+
+// How a child ended, for the log: "exit status 3", "signal 9 (SIGKILL)".
+std::string describeExit(const platform::ChildExit& how);
 
 // The data directory as a person would type it: the home directory shortened to "~"
 // ("~/.local/share/Halvik CRM"), any other path as it stands.

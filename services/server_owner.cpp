@@ -55,6 +55,8 @@ bool AppDelegate::homeMayLoad() {
 }
 
 void AppDelegate::refuseServer(const platform::PortHolder& holder) {
+    // A start under way ends here: what answers on the port is not shown, now or later.
+    backendPhase_ = BackendPhase::Idle;
     // At the launch nothing has opened the log yet: this line is reason enough to.
     if (!log_.valid()) {
         openLog();

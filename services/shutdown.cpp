@@ -26,9 +26,9 @@ void AppDelegate::stopServices() {
 
 void AppDelegate::stopServicesOnSigterm() {
     // The watch belongs to this object, so its handler cannot outlive it.
+    // A quit that needs no question: the same steps as a confirmed one.
     signalSource_ = platform_.queue.onSigterm([this] {
-        stopServices();
-        platform_.desktop.settings().flush();
+        applicationWillTerminate();
         platform_.application.exit(0);
     });
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <optional>
+
 #include "app/app_delegate.h"
 #include "tests/installed_shell.h"
 
@@ -169,6 +171,47 @@ TEST_F(Shutdown, AConfirmedQuitStopsTheChildrenBeforeTheProcessEnds) {
     EXPECT_EQ(child(0).signals, Signals{SIGTERM});
     EXPECT_TRUE(shell.services().empty());
     EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
+}
+
+TEST_F(Shutdown, TheWindowLeavesTheScreenBeforeAnyChildHearsSigterm) {
+    enum class Way { ConfirmedQuit, SigtermToTheController, SigtermToTheApplication };
+    for (const Way way : {Way::ConfirmedQuit, Way::SigtermToTheController, Way::SigtermToTheApplication}) {
+        InstalledShell installed;
+        auto& application = installed.fake.application;
+        installed.fake.launcher.nextScript = {.ignoresSigterm = true};
+        installed.fake.probe.answers = {{.ready = false}, {.ready = true}};
+        application.run(installed.shell());
+        application.activate();
+        installed.fake.queue.advance(1);
+        auto& window = *installed.fake.desktop.window;
+        ASSERT_TRUE(window.shown);
+        FakeChild& backend = *installed.fake.launcher.prepared.at(0);
+        std::optional<bool> shownAtSigterm;
+        backend.whenSignalled = [&](int signal) {
+            if (signal == SIGTERM) {
+                shownAtSigterm = window.shown;
+            }
+        };
+        switch (way) {
+            case Way::ConfirmedQuit:
+                window.alertAnswers = {0};
+                application.terminate();
+                break;
+            case Way::SigtermToTheController:
+                installed.fake.queue.sendSigterm();
+                installed.fake.queue.drain();
+                break;
+            case Way::SigtermToTheApplication:
+                application.sigterm();
+                break;
+        }
+        const int n = static_cast<int>(way);
+        EXPECT_EQ(shownAtSigterm, std::optional<bool>(false)) << n;
+        // Still only after the whole grace, and with status 0.
+        EXPECT_EQ(backend.signals, (Signals{SIGTERM, SIGKILL})) << n;
+        EXPECT_EQ(application.calls.back(), "exit 0") << n;
+        EXPECT_EQ(installed.fake.desktop.settingsStore.flushes, 1) << n;
+    }
 }
 
 TEST_F(Shutdown, ALostDisplayStopsEveryChildSaysSoInTheLogAndTouchesNoWindow) {

@@ -115,12 +115,33 @@ bool FakeChild::launch(std::string& error) {
     }
     launched_ = true;
     if (script_.endsAfter >= 0) {
-        endAt_ = launchedAt + script_.endsAfter;
+        endAt(launchedAt + script_.endsAfter, {.bySignal = false, .code = script_.exitStatus});
     }
     if (script_.atLaunch) {
         script_.atLaunch();
     }
     return true;
+}
+
+void FakeChild::endAt(double at, platform::ChildExit how) {
+    if (endAt_ >= 0 && endAt_ <= at) {
+        return;
+    }
+    endAt_ = at;
+    how_ = how;
+    // A later change of plan leaves this report with nothing to do.
+    clock_.postAfter(at - clock_.now(), [this, alive = std::weak_ptr<const bool>(alive_), at] {
+        if (alive.lock() && endAt_ == at && ended_) {
+            const auto ended = ended_;
+            ended(how_);
+        }
+    });
+}
+
+void FakeChild::end(platform::ChildExit how) {
+    if (isRunning()) {
+        endAt(clock_.now(), how);
+    }
 }
 
 bool FakeChild::isRunning() {
@@ -132,9 +153,11 @@ void FakeChild::terminate() {
         return;
     }
     signals.push_back(SIGTERM);
+    if (whenSignalled) {
+        whenSignalled(SIGTERM);
+    }
     if (!script_.ignoresSigterm) {
-        const double at = clock_.now() + script_.sigtermDelay;
-        endAt_ = endAt_ < 0 ? at : std::min(endAt_, at);
+        endAt(clock_.now() + script_.sigtermDelay, {.bySignal = true, .code = SIGTERM});
     }
 }
 
@@ -143,7 +166,10 @@ void FakeChild::kill() {
         return;
     }
     signals.push_back(SIGKILL);
-    endAt_ = clock_.now();
+    if (whenSignalled) {
+        whenSignalled(SIGKILL);
+    }
+    endAt(clock_.now(), {.bySignal = true, .code = SIGKILL});
 }
 
 std::shared_ptr<platform::ChildTask> FakeLauncher::prepare(platform::ChildSpec spec) {

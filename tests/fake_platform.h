@@ -65,6 +65,7 @@ struct FakeChildScript {
     double endsAfter = -1;  // seconds after launch; negative: runs until signalled
     bool ignoresSigterm = false;
     double sigtermDelay = 0;                   // seconds it takes to end after SIGTERM
+    int exitStatus = 0;                        // when it ends by itself
     std::function<void()> atLaunch = nullptr;  // runs as a successful launch returns (e.g. writes a marker)
 };
 
@@ -77,18 +78,30 @@ class FakeChild final : public platform::ChildTask {
     void terminate() override;
     void kill() override;
     pid_t processId() const override { return launched_ ? 4242 : 0; }
+    // The end is reported on the queue once the clock has reached it, as a child watch would.
+    void onEnd(std::function<void(platform::ChildExit)> ended) override { ended_ = std::move(ended); }
+
+    // Ends now, on its own (a crash, the out-of-memory killer), if running.
+    void end(platform::ChildExit how);
 
     const platform::ChildSpec& spec() const { return spec_; }
     bool launched() const { return launched_; }
-    std::vector<int> signals;  // in the order received
+    std::vector<int> signals;                // in the order received
+    std::function<void(int)> whenSignalled;  // called with each signal as it is received
     double launchedAt = 0;
 
   private:
+    // Ends at `at` (earlier than a planned end only) with `how`.
+    void endAt(double at, platform::ChildExit how);
+
     FakeQueue& clock_;
     platform::ChildSpec spec_;
     FakeChildScript script_;
     bool launched_ = false;
     double endAt_ = -1;  // negative: not ending
+    platform::ChildExit how_;
+    std::function<void(platform::ChildExit)> ended_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 class FakeLauncher final : public platform::ProcessLauncher {

@@ -207,11 +207,13 @@ void AppDelegate::goForward() {
 }
 
 void AppDelegate::goHome() {
-    loadHome();
+    if (!backendTakesReload()) {
+        loadHome();
+    }
 }
 
 void AppDelegate::reload() {
-    if (!webView_) {
+    if (!webView_ || backendTakesReload()) {
         return;
     }
     // Only the host is compared: a status page (no host) reloads as the home page, which is what its

@@ -158,6 +158,9 @@ void CRMWindow::show() {
 
 void CRMWindow::hide() {
     gtk_widget_hide(GTK_WIDGET(window_.get()));
+    // The unmap waits in the client's buffer until the main loop runs again; the stop at a quit blocks
+    // it first.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window_.get())));
 }
 
 void CRMWindow::minimize() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/glib_handles.h"
 #include "platform/unique_fd.h"
 
 namespace halvik::platform {
@@ -139,24 +140,44 @@ bool redirect(int from, int to) noexcept {
 
 // --- In the shell. ---
 
+// Whom the child watch tells of the end: the task's listener while the task lives. The watch holds it
+// too, so it outlives a task dropped before its child has ended.
+struct EndListener {
+    std::function<void(ChildExit)> ended;
+};
+using SharedListener = std::shared_ptr<EndListener>;
+
+ChildExit exitFrom(int status) {
+    if (WIFSIGNALED(status)) {
+        return {.bySignal = true, .code = WTERMSIG(status)};
+    }
+    return {.bySignal = false, .code = WIFEXITED(status) ? WEXITSTATUS(status) : status};
+}
+
+void childEnded(GPid, gint status, gpointer data) {
+    // A copy: the call may drop the task, and with it the listener's own function.
+    const auto ended = (*static_cast<SharedListener*>(data))->ended;
+    if (ended) {
+        runGuarded("child end", [&] { ended(exitFrom(status)); });
+    }
+}
+
+void releaseListener(gpointer data) {
+    delete static_cast<SharedListener*>(data);
+}
+
 class SpawnedChild final : public ChildTask {
   public:
     explicit SpawnedChild(ChildSpec spec) : spec_(std::move(spec)) {}
-    ~SpawnedChild() override {
-        // Reap a child that has already ended. One still running (a proxy just sent SIGKILL, or one the
-        // shutdown stops later) goes to GLib, which reaps it when it ends, so it never stays a zombie;
-        // waiting for it here would block the main loop.
-        if (isRunning()) {
-            g_child_watch_add(
-                pid_, [](GPid, gint, gpointer) {}, nullptr);
-        }
-    }
+    // The child watch stays: it reaps a child still running when it ends, so it never stays a zombie.
+    ~SpawnedChild() override { listener_->ended = nullptr; }
 
     bool launch(std::string& error) override;
     bool isRunning() override;
     void terminate() override { signal(SIGTERM); }
     void kill() override { signal(SIGKILL); }
     pid_t processId() const override { return pid_; }
+    void onEnd(std::function<void(ChildExit)> ended) override { listener_->ended = std::move(ended); }
 
   private:
     // What a child that failed at `failure` says to the user.
@@ -168,6 +189,7 @@ class SpawnedChild final : public ChildTask {
     }
 
     ChildSpec spec_;
+    SharedListener listener_ = std::make_shared<EndListener>();
     pid_t pid_ = 0;
     bool launched_ = false;
     bool exited_ = false;
@@ -232,6 +254,10 @@ bool SpawnedChild::launch(std::string& error) {
     }
     pid_ = pid;
     exited_ = false;
+    // GLib's child watch is the one place that reaps the child (isRunning() only looks), so the end's
+    // status reaches the listener and no waitpid races another.
+    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, childEnded, new SharedListener(listener_),
+                           releaseListener);
     return true;
 }
 
@@ -252,15 +278,17 @@ bool SpawnedChild::isRunning() {
     if (!launched_ || exited_) {
         return false;
     }
-    int status = 0;
-    pid_t result = 0;
+    // Looked at without reaping (WNOWAIT): the child watch reaps. It answers while the main loop is
+    // blocked too.
+    siginfo_t info{};
+    int result = 0;
     do {
-        result = ::waitpid(pid_, &status, WNOHANG);
+        result = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
     } while (result < 0 && errno == EINTR);
-    if (result == 0) {
+    if (result == 0 && info.si_pid == 0) {
         return true;
     }
-    // Ended (result == pid) or no longer ours to wait for (ECHILD): either way it runs no more.
+    // Ended (a zombie now) or already reaped by the watch (ECHILD): either way it runs no more.
     exited_ = true;
     return false;
 }

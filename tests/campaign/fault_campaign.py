@@ -15,12 +15,14 @@ inherits. The moments:
   after-ready       the backend has just answered (a tunnel proxy runs too)
   tunnel-replacing  keys.env got a new key and the shell is stopping the old proxy, which is slow to stop
   quit-dialog       the quit question (Ctrl+Q) is open
+  backend-restart   the backend was SIGKILLed once ready, and Ctrl+R is starting it again (a slow one)
 
 The stop is SIGTERM or, where the program has a window, a confirmed quit (Ctrl+Q, then Return in the
 question; in quit-dialog, Return alone). Each run must end with: status 0; at most 3.2 s from the stop
 to the exit (5.2 s while a proxy is being replaced: its own 5-second grace comes first); no process
 carrying the run's marker once the program has gone (those found are reported, then killed by process
-id); app.log whole: every line with the shell's "[app]" is one of its lines, nothing cut into it.
+id); app.log whole: every line with the shell's "[app]" is one of its lines, nothing cut into it; in
+backend-restart, one line for the killed backend's end and none for the stop.
 A failed run's folder is kept and named. The summary gives, per moment: runs, runs that reached the
 moment as planned, worst and median time from the stop to the exit, failures. Exit status 1 on any
 failure.
@@ -45,7 +47,7 @@ import tempfile
 import time
 from pathlib import Path
 
-MOMENTS = ["before-backend", "readiness-wait", "after-ready", "tunnel-replacing", "quit-dialog"]
+MOMENTS = ["before-backend", "readiness-wait", "after-ready", "tunnel-replacing", "quit-dialog", "backend-restart"]
 EXIT_BOUND = 3.2
 EXIT_BOUND_REPLACING = 5.2
 HANG_BOUND = 20.0  # after the stop: a program still running then has hung
@@ -189,6 +191,10 @@ class Run:
         elif self.moment == "quit-dialog":
             plan.update(backend=rng.choice(self.campaign.backends), action=rng.choice(["term", "return"]),
                         delay=rng.uniform(0, 0.5))
+        elif self.moment == "backend-restart":
+            # From Ctrl+R: the probe before the start, launcher.sh, then the wait for a backend that
+            # listens 1.5 to 2 s after its start.
+            plan.update(backend="slow 1.5 2", action=rng.choice(["term", "quit"]), delay=rng.uniform(0, 1.4))
         return plan
 
     def describe(self):
@@ -233,6 +239,17 @@ class Run:
         self.open_question()
         time.sleep(self.plan["delay"])
 
+    def backend_restart(self):
+        wait_until(lambda: self.app_log_says("[app] backend answers at"), 30, "the backend's answer",
+                   self.program)
+        backend = re.findall(r"^fixture backend: mode .*, pid (\d+)$", read(self.data / "app.log"), re.M)
+        os.kill(int(backend[-1]), signal.SIGKILL)
+        wait_until(lambda: self.app_log_says("[app] backend ended by itself"), 20, "the line for its end",
+                   self.program)
+        main = wait_until(lambda: Session.windows(self.program.pid), 20, "the program's window", self.program)
+        Session.xdotool("windowactivate", "--sync", main[0], "key", "--clearmodifiers", "ctrl+r")
+        time.sleep(self.plan["delay"])
+
     def open_question(self):
         main = wait_until(lambda: Session.windows(self.program.pid), 20, "the program's window", self.program)
         Session.xdotool("windowactivate", "--sync", main[0], "key", "--clearmodifiers", "ctrl+q")
@@ -250,6 +267,8 @@ class Run:
             self.reached = not events(self.data / "times.log", "listening")
         if self.moment == "quit-dialog":
             self.reached = len(Session.windows(self.program.pid)) >= 2
+        if self.moment == "backend-restart":
+            self.reached = len(events(self.data / "times.log", "listening")) < 2
         self.stopped_at = time.monotonic()
         if action == "term":
             os.kill(self.program.pid, signal.SIGTERM)
@@ -289,6 +308,9 @@ class Run:
                 self.program.wait()
             self.check_leftovers()
             self.failures += log_faults(self.data / "app.log")
+            ends = read(self.data / "app.log").count("[app] backend ended by itself")
+            if self.moment == "backend-restart" and ends != 1:
+                self.failures.append(f"{ends} lines for a backend's end by itself, not 1")
 
     def check_leftovers(self):
         deadline = time.monotonic() + SETTLE

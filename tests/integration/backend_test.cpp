@@ -160,7 +160,8 @@ TEST_F(RealBackendTest, StoppingACooperativeBackendTakesNoGrace) {
     const double start = clock_.now();
     shell.stopServices();
     EXPECT_LT(clock_.now() - start, 1.0);  // ended at one of the first polls, far from the 3 s grace
-    EXPECT_TRUE(processGone(pid));
+    // Reaped by its child watch once the main loop runs again.
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, 5));
 }
 
 }  // namespace

@@ -166,6 +166,54 @@ TEST_F(RealChildTest, ADroppedTaskWhoseChildStillRunsIsReapedWhenTheChildEnds) {
         << "left as: " << readFile(proc / "stat");
 }
 
+TEST_F(RealChildTest, ReportsItsEndOnceOnTheMainLoopWithTheStatusOrTheSignalAndNotOnceDropped) {
+    AppDelegate& shell = delegate();
+    const struct {
+        std::vector<std::string> arguments;
+        int signal;  // sent once it runs; 0: none
+        bool bySignal;
+        int code;
+    } cases[] = {
+        {{"exit", "7"}, 0, false, 7},
+        {{"exit", "0"}, 0, false, 0},
+        {{"sleep"}, SIGKILL, true, SIGKILL},
+        {{"sleep"}, SIGTERM, true, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + std::to_string(c.signal));
+        auto task = shell.process(fixture("child.sh"), c.arguments);
+        std::vector<platform::ChildExit> ends;
+        task->onEnd([&](platform::ChildExit how) { ends.push_back(how); });
+        std::string error;
+        ASSERT_TRUE(task->launch(error)) << error;
+        if (c.signal != 0) {
+            ::kill(task->processId(), c.signal);
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return !ends.empty(); }, 10));
+        EXPECT_EQ(ends.front().bySignal, c.bySignal);
+        EXPECT_EQ(ends.front().code, c.code);
+        EXPECT_FALSE(task->isRunning());
+        // Reaped by then: no zombie left, and no second report.
+        EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(task->processId())));
+        testing::waitUntil([] { return false; }, 0.2);
+        EXPECT_EQ(ends.size(), 1u);
+    }
+
+    // Dropped while its child runs: the child is still reaped when it ends, and no one is told.
+    bool told = false;
+    auto task = shell.process(fixture("child.sh"), {"sleep"});
+    task->onEnd([&](platform::ChildExit) { told = true; });
+    std::string error;
+    ASSERT_TRUE(task->launch(error)) << error;
+    const pid_t pid = task->processId();
+    task.reset();
+    ::kill(pid, SIGKILL);
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    EXPECT_TRUE(testing::waitUntil([&] { return !std::filesystem::exists(proc); }, 5));
+    testing::waitUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(told);
+}
+
 TEST_F(RealChildTest, WithoutALogTheOutputGoesToTheShellsOwn) {
     AppDelegate& shell = delegate();
     // The shell's standard output and error, redirected to a file for the length of the test.

@@ -5,8 +5,8 @@
 # its own background colour): a same-origin link loads in the window and Alt+Left comes back; an outside
 # link goes to the desktop's handler (a recording one of our own) and the window stays; a target=_blank
 # link and an empty pop-up given its address later load in the same window; a load replaced at once by
-# another is no failure; a killed web process and a dead backend show the not-responding page, and Ctrl+R
-# brings the CRM back.
+# another is no failure; a killed web process and a killed backend show the not-responding page (the
+# backend's at once, with no key), and Ctrl+R brings the CRM back (starting the backend again).
 #   tests/window/xsession.sh tests/window/navigation_test.sh PROGRAM [NOT_RESPONDING_SHOT.png]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,10 +14,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 need_tools python3 xdotool import convert update-desktop-database
 tmp=$(mktemp -d)
 shot_copy=${2:-}
-server=
 cleanup() {
     [ -n "$SHELL_PID" ] && kill -KILL "$SHELL_PID" 2>/dev/null
-    [ -n "$server" ] && kill -KILL "$server" 2>/dev/null
+    for pid in $(processes_in "$data"); do kill -KILL "$pid"; done
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -70,11 +69,6 @@ go_home() {
     before=$(shown /)
     press ctrl+shift+h || fail "no window for Ctrl+Shift+H"
     expect_page / "$home" "home key"
-}
-
-# not_responding_shown: the status page with the long not-responding text across the middle.
-not_responding_shown() {
-    colour_is F6F7F9 && [ "$(middle_text_width "$shot")" -gt 400 ]
 }
 
 HALVIK_BACKEND_MODE=site start_shell "$program" "$work"
@@ -141,28 +135,26 @@ echo "replaced load: /slow replaced by /page2 showed /page2, no failure page"
 web=$(web_processes "$SHELL_PID")
 [ "$(echo "$web" | wc -w)" -eq 1 ] || fail "web process: expected one WebKitWebProcess below the program, found '$web'"
 kill -KILL "$web"
-wait_for 20 not_responding_shown || fail "web process: no not-responding page after killing $web (last shot $shot)"
+wait_for 20 not_responding_shown "$shot" || fail "web process: no not-responding page after killing $web (last shot $shot)"
 before=$(shown /)
 press ctrl+r || fail "no window for Ctrl+R"
 expect_page / "$home" "web process, Ctrl+R"
 echo "web process: killed, not-responding page shown; Ctrl+R showed / again"
 
-# A dead backend: Ctrl+R gives the not-responding page; a server on the port again and Ctrl+R, the CRM.
+# A killed backend: the not-responding page and one line in app.log with no key pressed; Ctrl+R starts it
+# again (launcher.sh runs a second time) and shows the CRM.
 backend=$(fixture_pid "$data/app.log") || fail "dead backend: app.log names no backend: $(cat "$data/app.log")"
 kill -KILL "$backend"
 wait_for 10 process_gone "$backend" || fail "dead backend: $backend still runs after SIGKILL"
-press ctrl+r || fail "no window for Ctrl+R"
-wait_for 20 not_responding_shown || fail "dead backend: no not-responding page (last shot $shot)"
+wait_for 20 not_responding_shown "$shot" || fail "dead backend: no not-responding page (last shot $shot)"
 [ -n "$shot_copy" ] && cp "$shot" "$shot_copy"
-mkdir -p "$work/server"
-CRM_DATA_DIR="$work/server" HALVIK_BACKEND_MODE=site "$here/../fixtures/backend.sh" >"$work/server/out" 2>&1 &
-server=$!
-wait_for 20 grep -qs listening "$work/server/out" || fail "dead backend: the new server did not listen: $(cat "$work/server/out")"
-requests=$work/server/requests.log
-before=0
+grep -qxF "[app] backend ended by itself (pid $backend): signal 9 (SIGKILL)" "$data/app.log" ||
+    fail "dead backend: app.log does not say how it ended: $(cat "$data/app.log")"
+before=$(shown /)
 press ctrl+r || fail "no window for Ctrl+R"
-expect_page / "$home" "dead backend, new server, Ctrl+R"
-grep -q '^GET / ' "$requests" || fail "dead backend: the new server saw no GET /: $(cat "$requests")"
-echo "dead backend: not-responding page on Ctrl+R; a new server on the port and Ctrl+R showed / again"
+expect_page / "$home" "dead backend, Ctrl+R"
+[ "$(grep -c '^fixture backend: mode' "$data/app.log")" -eq 2 ] ||
+    fail "dead backend: launcher.sh did not run exactly a second time: $(grep '^fixture backend' "$data/app.log")"
+echo "dead backend: killed, not-responding page at once; Ctrl+R started it again and showed / again"
 
 stop_shell_checked end

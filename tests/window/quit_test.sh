@@ -2,7 +2,8 @@
 # Quitting and hiding the real program, with keys, in the X session of xsession.sh. With a backend it
 # started still running, Ctrl+Q asks first: Escape keeps everything running, Return stops the backend (one
 # that ignores SIGTERM too) and the program ends with 0; the question follows ui_language as it is at that
-# moment. With no child running (the backend exited, or a server was already on the port) Ctrl+Q quits at
+# moment. After Return, and on SIGTERM, the window leaves the screen while that backend still runs out
+# the grace, not when the program ends. With no child running (the backend exited, or a server was already on the port) Ctrl+Q quits at
 # once with 0 and no question. Ctrl+W hides the window, a second start brings it back, and the program
 # and its backend go on running meanwhile.
 #   tests/window/xsession.sh tests/window/quit_test.sh PROGRAM [SCREENSHOT_FOLDER]
@@ -16,7 +17,9 @@ server=
 cleanup() {
     [ -n "$SHELL_PID" ] && kill -KILL "$SHELL_PID" 2>/dev/null
     [ -n "$server" ] && kill -KILL "$server" 2>/dev/null
-    for pid in $(processes_in "$tmp/ask/data") $(processes_in "$tmp/hide/data"); do kill -KILL "$pid"; done
+    for pid in $(processes_in "$tmp/ask/data") $(processes_in "$tmp/sigterm/data") $(processes_in "$tmp/hide/data"); do
+        kill -KILL "$pid"
+    done
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -36,6 +39,7 @@ new_case() {
 # other_window: prints a visible window of the program other than its main window (the dialog).
 other_window() { dialog_window "$main"; }
 no_other_window() { ! other_window >/dev/null; }
+no_window() { ! shell_window >/dev/null; }
 # focused WINDOW: WINDOW has the keyboard focus.
 focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
@@ -77,15 +81,34 @@ for language in ru en ru-again; do
 done
 same_image "$work/ru.png" "$work/ru-again.png" || fail "ask: the Russian question differs between two asks"
 same_image "$work/ru.png" "$work/en.png" && fail "ask: the question did not change with ui_language en"
+echo "ask: Escape kept program and backend; the question followed ui_language"
+
+# gone_first LABEL: the window leaves the screen while the backend, which ignores SIGTERM and ends only
+# by the SIGKILL at the end of the 3-second grace, still runs; then the program ends with 0, the backend
+# with it.
+gone_first() {
+    asked=$(date +%s.%N)
+    wait_for 10 no_window || fail "$1: the window stayed on screen"
+    echo "$1: the window left the screen after $(seconds_since "$asked") s"
+    process_gone "$backend" && fail "$1: the window left only after the backend had been killed"
+    kill -0 "$SHELL_PID" 2>/dev/null || fail "$1: the window left only with the program"
+    wait_for 20 process_gone "$SHELL_PID" || fail "$1: the program still runs"
+    wait "$SHELL_PID"
+    status=$?
+    SHELL_PID=
+    [ "$status" -eq 0 ] || fail "$1: the program exited with $status"
+    process_gone "$backend" || fail "$1: the backend $backend outlived the program"
+}
 ask_quit "ask (Return)"
 xdotool key Return
-wait_for 20 process_gone "$SHELL_PID" || fail "ask: the program still runs after Return"
-wait "$SHELL_PID"
-status=$?
-SHELL_PID=
-[ "$status" -eq 0 ] || fail "ask: the program exited with $status after Return"
-process_gone "$backend" || fail "ask: the backend $backend outlived the program"
-echo "ask: Escape kept program and backend; the question followed ui_language; Return stopped both, status 0"
+gone_first "ask (Return)"
+echo "ask: Return hid the window at once, then stopped the backend; status 0"
+new_case sigterm ignore-term
+wait_for 30 grep -qs '^GET /loaded ' "$data/requests.log" || fail "sigterm: the backend's page never loaded"
+backend=$(fixture_pid "$data/app.log") || fail "sigterm: app.log names no backend"
+kill -TERM "$SHELL_PID"
+gone_first sigterm
+echo "sigterm: the window left at once, then the backend was stopped; status 0"
 
 # (b) No child running: Ctrl+Q quits at once, with no question.
 # gone_unasked: the program has ended; a question seen on the way ends the test.
@@ -120,7 +143,6 @@ wait "$server"
 server=
 
 # (c) Ctrl+W hides the window; a second start shows it again; nothing stops meanwhile.
-no_window() { ! shell_window >/dev/null; }
 new_case hide ready
 wait_for 30 grep -qs '^GET /loaded ' "$data/requests.log" || fail "hide: the backend's page never loaded"
 backend=$(fixture_pid "$data/app.log") || fail "hide: app.log names no backend"

@@ -16,6 +16,19 @@ start_shell() {
 
 SHELL_PID=
 
+# new_test_folder: makes $tmp, the script's temporary folder, and removes it when the script exits, after
+# SIGKILL to the program started last and to every process left running in $tmp/run/data (the backend
+# it started there).
+new_test_folder() {
+    tmp=$(mktemp -d)
+    trap remove_test_folder EXIT
+}
+remove_test_folder() {
+    [ -n "$SHELL_PID" ] && kill -KILL "$SHELL_PID" 2>/dev/null
+    for pid in $(processes_in "$tmp/run/data"); do kill -KILL "$pid" 2>/dev/null; done
+    rm -rf "$tmp"
+}
+
 # fail MESSAGE: reports MESSAGE and the program's output (from $work/shell.log), stops the program and
 # ends the script with status 1.
 fail() {
@@ -134,6 +147,16 @@ middle_text_width() {
     set -- "$1" $geometry
     convert "$1" -crop "$(($4 - 40))x60+$(($2 + 20))+$(($3 + $5 / 2 - 30))" +repage -colorspace gray \
         -threshold 50% -trim -format '%w' info: 2>/dev/null
+}
+
+# not_responding_shown SHOT: takes a screenshot into SHOT and tells whether the window shows a status page
+# (its background near the lower right corner) with a text as long as the not-responding page's across
+# its middle.
+not_responding_shown() {
+    import -window root "$1" 2>/dev/null || return 1
+    geometry=$(window_geometry) || return 1
+    set -- "$1" $geometry
+    [ "$(pixel "$1" $(($2 + $4 - 60)) $(($3 + $5 - 60)))" = F6F7F9 ] && [ "$(middle_text_width "$1")" -gt 400 ]
 }
 
 # demo_page_shown SHOT: takes a screenshot into SHOT and tells whether the window shows the demo

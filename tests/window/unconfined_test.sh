@@ -9,12 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/shell_session.sh"
 need_tools python3 unshare mount
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: unconfined_test.sh needs root (a mount namespace of its own)" >&2; exit 1; }
-tmp=$(mktemp -d)
-cleanup() {
-    [ -n "$SHELL_PID" ] && kill -KILL "$SHELL_PID" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+new_test_folder
 program=$(install_shell "$1" "$tmp/install")
 work=$tmp/run
 log=$work/data/app.log

@@ -10,12 +10,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/shell_session.sh"
 need_tools python3 xdotool find stat
-tmp=$(mktemp -d)
-cleanup() {
-    [ -n "$SHELL_PID" ] && kill -KILL "$SHELL_PID" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+new_test_folder
 program=$(install_shell "$1" "$tmp/install")
 export HALVIK_BACKEND_MODE=cookies
 CRM_PORT=$(free_port)

@@ -11,12 +11,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/shell_session.sh"
 need_tools python3 xdotool update-desktop-database
-tmp=$(mktemp -d)
-cleanup() {
-    [ -n "$SHELL_PID" ] && kill -KILL "$SHELL_PID" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+new_test_folder
 program=$(install_shell "$1" "$tmp/install")
 work=$tmp/run
 data=$work/data
