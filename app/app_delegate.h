@@ -1,5 +1,5 @@
 // AppDelegate: the one controller of the shell. It lives for the whole run, owns the window, the child
-// processes, the tunnel supervisor's state and the log, and reacts to platform events, all on the main
+// processes, the tunnel supervisor and the log, and reacts to platform events, all on the main
 // thread. Its methods are defined in the directory of the subsystem they belong to (app/, services/,
 // tunnel/, ui/); this header is the hub they all include. It reaches the outside world only through
 // platform/ interfaces, so tests drive it with a fake platform.
@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/task_scope.h"
 #include "platform/unique_fd.h"
+#include "tunnel/tunnel_supervisor.h"
 #include "ui/hand_outs.h"
 
 namespace halvik {
@@ -79,8 +79,7 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     SecretText tunnelKey() const;
     std::string keyHash() const;
     bool tunnelWanted() const;
-    void startTunnel();
-    void restartTunnelIfWanted();
+    void startTunnel() { tunnel_.start(); }
 
     // Interface language (app/language.cpp).
     bool english() const;
@@ -106,21 +105,13 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     // Read access for tests and the entry point.
     const Config& config() const { return config_; }
     const std::vector<std::shared_ptr<platform::ChildTask>>& services() const { return services_; }
-    const std::shared_ptr<platform::ChildTask>& tunnel() const { return tunnel_; }
-    bool hasTunnelTimer() const { return tunnelTimer_ != nullptr; }
-    const std::string& tunnelLastKey() const { return tunnelLastKey_; }
-    bool tunnelLaunchWanted() const { return tunnelLaunchWanted_; }
-    bool tunnelCounted() const { return tunnelCounted_; }
-    double tunnelDelay() const { return tunnelDelay_; }
-    double tunnelNextAt() const { return tunnelNextAt_; }
+    TunnelSupervisor& tunnel() { return tunnel_; }
+    const TunnelSupervisor& tunnel() const { return tunnel_; }
     bool logIsOpen() const { return log_.valid(); }
     int logFd() const { return log_.get(); }
     const std::optional<std::filesystem::path>& resources() const { return resources_; }
     bool hasWindow() const { return window_ != nullptr; }
     bool hasSignalSource() const { return signalSource_ != nullptr; }
-
-    // Earlier than every real reading of the clock.
-    static constexpr double kDistantPast = -std::numeric_limits<double>::infinity();
 
   private:
     // Window events (ui/).
@@ -148,19 +139,12 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     const Installation installation_;
     platform::Platform& platform_;
 
-    // The thirteen fields, in declaration order.
     std::unique_ptr<platform::Window> window_;
     platform::WebView* webView_ = nullptr;  // the window's own
     std::optional<std::filesystem::path> resources_;
     std::vector<std::shared_ptr<platform::ChildTask>> services_;
-    std::shared_ptr<platform::ChildTask> tunnel_;
-    std::unique_ptr<platform::Timer> tunnelTimer_;
-    std::string tunnelLastKey_;
-    bool tunnelLaunchWanted_ = false;
-    bool tunnelCounted_ = true;
-    double tunnelDelay_ = 10.0;
-    double tunnelNextAt_ = kDistantPast;
-    LogFile log_;  // with the notes made before it opened
+    TunnelSupervisor tunnel_;  // its proxy's task is in services_ too
+    LogFile log_;              // with the notes made before it opened
     std::unique_ptr<platform::SignalWatch> signalSource_;
 
     // Which foreign addresses the user's actions have handed to the desktop (ui/navigation.cpp).

@@ -110,14 +110,8 @@ TEST(AppDelegate, StartsWithTheInitialFieldValues) {
     EXPECT_FALSE(delegate.hasWindow());
     EXPECT_FALSE(delegate.resources().has_value());
     EXPECT_TRUE(delegate.services().empty());
-    EXPECT_EQ(delegate.tunnel(), nullptr);
-    EXPECT_FALSE(delegate.hasTunnelTimer());
-    EXPECT_EQ(delegate.tunnelLastKey(), "");
-    EXPECT_FALSE(delegate.tunnelLaunchWanted());
-    EXPECT_TRUE(delegate.tunnelCounted());
-    EXPECT_EQ(delegate.tunnelDelay(), 10.0);
-    EXPECT_LT(delegate.tunnelNextAt(), fake.queue.now());
-    EXPECT_LT(delegate.tunnelNextAt(), -1e300);
+    EXPECT_EQ(delegate.tunnel().task(), nullptr);  // the supervisor's own values: tunnel_supervisor_test
+    EXPECT_FALSE(delegate.tunnel().hasTimer());
     EXPECT_FALSE(delegate.logIsOpen());
     EXPECT_FALSE(delegate.hasSignalSource());
 }

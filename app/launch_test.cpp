@@ -42,7 +42,7 @@ TEST(Launch, AServerThatAlreadyAnswersIsShownWithNoBackendNoLogAndNoTunnel) {
     EXPECT_EQ(installed.homeLoads(), std::vector<std::string>{"http://127.0.0.1:8780/"});
     EXPECT_TRUE(installed.fake.launcher.prepared.empty());
     EXPECT_TRUE(shell.services().empty());
-    EXPECT_FALSE(shell.hasTunnelTimer());
+    EXPECT_FALSE(shell.tunnel().hasTimer());
     EXPECT_FALSE(shell.logIsOpen());
     EXPECT_FALSE(fs::exists(installed.config.dataDir));
     EXPECT_EQ(installed.fake.probe.urls.size(), 1u);

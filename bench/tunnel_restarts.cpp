@@ -69,7 +69,13 @@ int main(int argc, char** argv) {
         AppDelegate shell(config, Installation{std::nullopt, temp / "bin"}, platform);
         shell.openLog();
         shell.startTunnel();
-        const auto tick = [&] { shell.restartTunnelIfWanted(); };
+        // The timer's handler, then the main loop until a replacement it began is over.
+        const auto tick = [&] {
+            shell.tunnel().tick();
+            while (shell.tunnel().replacing()) {
+                g_main_context_iteration(nullptr, TRUE);
+            }
+        };
         std::string error;
         for (int i = 0; i < warmUp + restarts && error.empty(); ++i) {
             error = rig.restart(shell, tick);

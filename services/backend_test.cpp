@@ -48,10 +48,10 @@ TEST_F(BackendStart, AnAnswerAtTheFirstProbeLoadsHomeOnceAndStartsTheTunnelOnce)
     EXPECT_EQ(probes(), 1u);
     EXPECT_EQ(installed_.homeLoads(), std::vector<std::string>{"http://127.0.0.1:8780/"});
     EXPECT_TRUE(tunnelStarted());
-    EXPECT_TRUE(shell.hasTunnelTimer());
+    EXPECT_TRUE(shell.tunnel().hasTimer());
     ASSERT_EQ(shell.services().size(), 2u);
     EXPECT_EQ(shell.services()[0], installed_.fake.launcher.prepared[0]);
-    EXPECT_EQ(shell.services()[1], shell.tunnel());
+    EXPECT_EQ(shell.services()[1], shell.tunnel().task());
 
     queue().advance(5);  // nothing more follows the answer
     EXPECT_EQ(probes(), 1u);
@@ -136,7 +136,7 @@ TEST_F(BackendStart, AStartFailureShowsThePlatformsReasonAndNothingElseHappens) 
               statusPageDocument("Could not start the CRM: “/bin/bash”: No such file or directory"));
     EXPECT_TRUE(shell.services().empty());
     EXPECT_EQ(probes(), 0u);
-    EXPECT_FALSE(shell.hasTunnelTimer());
+    EXPECT_FALSE(shell.tunnel().hasTimer());
     EXPECT_EQ(readFile(installed_.log()), "");  // opened for the backend, but nothing written
 }
 

@@ -73,7 +73,7 @@ TEST(ServerOwner, AnotherUsersListenerAtLaunchGetsNoRequestAndNoBackendStartsAnd
         EXPECT_TRUE(installed.homeLoads().empty());
         EXPECT_TRUE(installed.fake.launcher.prepared.empty());
         EXPECT_TRUE(shell.services().empty());
-        EXPECT_FALSE(shell.hasTunnelTimer());
+        EXPECT_FALSE(shell.tunnel().hasTimer());
         EXPECT_EQ(readFile(installed.log()),
                   "[app] port 8780 is held by another user's program (" + c.logLine + "): not shown\n");
     }
@@ -209,7 +209,7 @@ TEST(ServerOwner, TheReadinessWaitChecksTheHolderBeforeLoadingHome) {
         EXPECT_EQ(installed.fake.probe.urls.size(), 1 + c.waitProbes) << c.name;
         ASSERT_EQ(installed.fake.launcher.prepared.size(), 1u) << c.name;  // the backend, no tunnel
         EXPECT_TRUE(installed.homeLoads().empty()) << c.name;
-        EXPECT_FALSE(shell.hasTunnelTimer()) << c.name;
+        EXPECT_FALSE(shell.tunnel().hasTimer()) << c.name;
         EXPECT_EQ(installed.fake.desktop.webView->htmlLoads.back(), statusPageDocument(heldRu("nobody")))
             << c.name;
         const std::string log = readFile(installed.log());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_delegate.h"
+#include "services/child_stop.h"
 
 namespace halvik {
 
@@ -11,30 +12,14 @@ bool anyRunning(const Tasks& tasks) {
 }
 
 void stopTasks(const Tasks& tasks, platform::Clock& clock, double graceSeconds, double pollSeconds) {
-    // Every child hears SIGTERM before any waiting, so they all wind down within one shared grace.
-    for (const auto& task : tasks) {
-        if (task->isRunning()) {
-            task->terminate();
-        }
-    }
-    const double deadline = clock.now() + graceSeconds;
-    for (double now = clock.now(); anyRunning(tasks) && now < deadline; now = clock.now()) {
-        // The last wait is cut to what is left of the grace, so that SIGKILL comes at its end, not a poll
-        // later.
-        clock.sleep(std::min(pollSeconds, deadline - now));
-    }
-    for (const auto& task : tasks) {
-        if (task->isRunning()) {
-            task->kill();
-        }
+    ChildStop stop(tasks, clock, graceSeconds);
+    while (!stop.over()) {
+        clock.sleep(stop.nextLook(pollSeconds));
     }
 }
 
 void AppDelegate::stopServices() {
-    if (tunnelTimer_) {
-        tunnelTimer_->invalidate();
-        tunnelTimer_.reset();
-    }
+    tunnel_.stop();  // first, so that no tick starts a proxy while the children are stopped
     stopTasks(services_, platform_.clock, kShutdownGraceSeconds, kShutdownPollSeconds);
     services_.clear();
 }

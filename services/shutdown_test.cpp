@@ -43,7 +43,7 @@ TEST_F(Shutdown, WithNothingListedItReturnsAtOnceAndStillStopsTheTunnelTimer) {
     installed_.installProxy();
     shell.startTunnel();
     shell.stopServices();  // the proxy is listed: stopped like any child
-    ASSERT_FALSE(shell.hasTunnelTimer());
+    ASSERT_FALSE(shell.tunnel().hasTimer());
     EXPECT_EQ(queue().liveTimers(), 0);
 
     const double sleptBefore = queue().slept();
@@ -59,7 +59,7 @@ TEST_F(Shutdown, ACooperativeChildEndsTheWaitAtTheNextCheckWithoutSigkill) {
     EXPECT_EQ(child(1).signals, Signals{SIGTERM});
     EXPECT_NEAR(queue().slept(), 0.5, 1e-9);
     EXPECT_TRUE(shell.services().empty());
-    EXPECT_FALSE(shell.hasTunnelTimer());
+    EXPECT_FALSE(shell.tunnel().hasTimer());
 }
 
 TEST_F(Shutdown, ChildrenThatEndAtOnceCostNoWaiting) {
@@ -223,7 +223,7 @@ TEST_F(Shutdown, ALostDisplayStopsEveryChildSaysSoInTheLogAndTouchesNoWindow) {
     EXPECT_EQ(child(0).signals, (Signals{SIGTERM, SIGKILL}));
     EXPECT_EQ(child(1).signals, Signals{SIGTERM});
     EXPECT_TRUE(shell.services().empty());
-    EXPECT_FALSE(shell.hasTunnelTimer());
+    EXPECT_FALSE(shell.tunnel().hasTimer());
     EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
     EXPECT_EQ(installed_.fake.desktop.effects, effectsBefore);
     EXPECT_TRUE(installed_.fake.desktop.window->alerts.empty()) << "no quit question on the way out";

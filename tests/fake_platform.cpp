@@ -117,6 +117,9 @@ bool FakeChild::launch(std::string& error) {
     if (script_.endsAfter >= 0) {
         endAt(launchedAt + script_.endsAfter, {.bySignal = false, .code = script_.exitStatus});
     }
+    if (script_.atLaunch) {
+        script_.atLaunch();
+    }
     return true;
 }
 

@@ -64,8 +64,9 @@ struct FakeChildScript {
     std::string launchError = "No such file or directory";
     double endsAfter = -1;  // seconds after launch; negative: runs until signalled
     bool ignoresSigterm = false;
-    double sigtermDelay = 0;  // seconds it takes to end after SIGTERM
-    int exitStatus = 0;       // when it ends by itself
+    double sigtermDelay = 0;                   // seconds it takes to end after SIGTERM
+    int exitStatus = 0;                        // when it ends by itself
+    std::function<void()> atLaunch = nullptr;  // runs as a successful launch returns (e.g. writes a marker)
 };
 
 class FakeChild final : public platform::ChildTask {

@@ -52,7 +52,7 @@ void TunnelRestarts::writeKey() {
 }
 
 std::string TunnelRestarts::restart(AppDelegate& shell, const std::function<void()>& tick) {
-    const auto old = shell.tunnel();
+    const auto old = shell.tunnel().task();
     if (!old || !old->isRunning()) {
         return "no proxy runs before restart " + std::to_string(restarts_ + 1);
     }
@@ -74,7 +74,7 @@ std::string TunnelRestarts::restart(AppDelegate& shell, const std::function<void
     tick();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    const auto& now = shell.tunnel();
+    const auto& now = shell.tunnel().task();
     if (!now || now == old || now->processId() == oldPid || !now->isRunning()) {
         return "restart " + std::to_string(restarts_) + " started no new proxy";
     }

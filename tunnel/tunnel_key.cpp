@@ -136,21 +136,33 @@ std::string hashKey(std::string_view key) {
     return hash;
 }
 
-SecretText AppDelegate::tunnelKey() const {
-    const std::optional<SecretText> content = secretFileContents(config_.dataDir / "keys.env");
+SecretText tunnelKeyIn(const std::filesystem::path& dataDir) {
+    const std::optional<SecretText> content = secretFileContents(dataDir / "keys.env");
     return content ? parseTunnelKey(content->view()) : SecretText();
 }
 
-std::string AppDelegate::keyHash() const {
-    return hashKey(tunnelKey().view());
+std::string tunnelKeyHash(const std::filesystem::path& dataDir) {
+    return hashKey(tunnelKeyIn(dataDir).view());
 }
 
-bool AppDelegate::tunnelWanted() const {
-    if (!tunnelKey().empty()) {
+bool tunnelWantedIn(const std::filesystem::path& dataDir) {
+    if (!tunnelKeyIn(dataDir).empty()) {
         return true;
     }
     std::error_code error;
-    return std::filesystem::exists(config_.dataDir / "tsnet" / "tailscaled.state", error);
+    return std::filesystem::exists(dataDir / "tsnet" / "tailscaled.state", error);
+}
+
+SecretText AppDelegate::tunnelKey() const {
+    return tunnelKeyIn(config_.dataDir);
+}
+
+std::string AppDelegate::keyHash() const {
+    return tunnelKeyHash(config_.dataDir);
+}
+
+bool AppDelegate::tunnelWanted() const {
+    return tunnelWantedIn(config_.dataDir);
 }
 
 }  // namespace halvik

@@ -1,9 +1,10 @@
 // The tunnel proxy's access key: the rules that find the TS_AUTHKEY assignment in the text of keys.env
-// and reduce the key to the fingerprint the supervisor keeps. AppDelegate::tunnelKey(), keyHash() and
-// tunnelWanted() (tunnel_key.cpp) read the file afresh on every call and apply these rules; they run on
-// the main thread, and nothing here keeps state.
+// and reduce the key to the fingerprint the supervisor keeps. tunnelKeyHash() and tunnelWantedIn() (and
+// AppDelegate's tunnelKey(), keyHash() and tunnelWanted(), tunnel_key.cpp) read the file afresh on every
+// call and apply these rules; they run on the main thread, and nothing here keeps state.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,12 @@ SecretText parseTunnelKey(std::string_view fileContent);
 
 // SHA-256 of the key's bytes as 64 lower-case hex digits; the empty text for the empty key.
 std::string hashKey(std::string_view key);
+
+// The key in `dataDir`/keys.env, as read by parseTunnelKey(); empty when the file cannot be read.
+SecretText tunnelKeyIn(const std::filesystem::path& dataDir);
+// hashKey() of that key.
+std::string tunnelKeyHash(const std::filesystem::path& dataDir);
+// Whether the tunnel is wanted: a key, or a state the proxy saved (`dataDir`/tsnet/tailscaled.state).
+bool tunnelWantedIn(const std::filesystem::path& dataDir);
 
 }  // namespace halvik

@@ -1,13 +1,12 @@
 #include "tunnel/tunnel_supervisor.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
+#include <utility>
 
-#include "app/app_delegate.h"
 #include "services/backend.h"
 #include "services/child_process.h"
-#include "services/shutdown.h"
+#include "tunnel/tunnel_key.h"
 
 namespace halvik {
 
@@ -19,78 +18,127 @@ bool tunnelWaitIsOver(double now, double nextAt) {
     return now + kTunnelTickSeconds / 2 >= nextAt;
 }
 
-void AppDelegate::startTunnel() {
-    if (!installation_.executableDir) {
+TunnelSupervisor::TunnelSupervisor(std::optional<std::filesystem::path> executableDir,
+                                   std::filesystem::path dataDir, platform::MainQueue& queue,
+                                   platform::Clock& clock, Tasks& services, Prepare prepare)
+    : executableDir_(std::move(executableDir)),
+      dataDir_(std::move(dataDir)),
+      queue_(queue),
+      clock_(clock),
+      services_(services),
+      prepare_(std::move(prepare)) {}
+
+bool TunnelSupervisor::up() const {
+    std::error_code error;
+    return std::filesystem::exists(dataDir_ / "tsnet" / "url", error);
+}
+
+void TunnelSupervisor::forgetUp() {
+    // A proxy that crashed or was killed leaves its marker behind; left there, it would make every later
+    // failure look like an end after coming up (no back-off) and hold back a key change.
+    std::error_code error;
+    std::filesystem::remove(dataDir_ / "tsnet" / "url", error);
+}
+
+void TunnelSupervisor::start() {
+    if (!executableDir_) {
         return;
     }
-    const std::filesystem::path proxy = *installation_.executableDir / kTunnelProxyName;
+    const std::filesystem::path proxy = *executableDir_ / kTunnelProxyName;
     if (!isExecutableFile(proxy)) {
         return;
     }
-    tunnelLastKey_ = keyHash();
-    if (tunnel_) {
-        std::erase(services_, tunnel_);  // the very task object, not an equal one
+    lastKey_ = tunnelKeyHash(dataDir_);
+    if (task_) {
+        std::erase(services_, task_);  // the very task object, not an equal one
     }
-    tunnelLaunchWanted_ = tunnelWanted();
-    tunnelCounted_ = false;
+    launchWanted_ = tunnelWantedIn(dataDir_);
+    counted_ = false;
 
+    forgetUp();
     // The proxy reads the key from keys.env itself: it is never passed on the command line or in the
     // environment.
-    auto task = process(proxy.string(), {plainPath(config_.dataDir)});
+    auto task = prepare_(proxy.string(), {plainPath(dataDir_)});
     // A failed launch is not reported; the next tick counts it like a proxy that ended at once.
     std::string ignored;
     task->launch(ignored);
-    tunnel_ = task;
+    task_ = task;
     services_.push_back(std::move(task));
 
-    if (!tunnelTimer_) {
+    if (!timer_) {
         // The timer belongs to this object and stops when it goes, so no tick can outlive it.
-        tunnelTimer_ = platform_.queue.repeat(kTunnelTickSeconds, [this] { restartTunnelIfWanted(); });
+        timer_ = queue_.repeat(kTunnelTickSeconds, [this] { tick(); });
     }
 }
 
-void AppDelegate::restartTunnelIfWanted() {
-    const std::string hash = keyHash();
-    // Removing or emptying the key is no change: it stops nothing by itself.
-    const bool keyChanged = !hash.empty() && hash != tunnelLastKey_;
-    std::error_code error;
-    const bool up = std::filesystem::exists(config_.dataDir / "tsnet" / "url", error);
-    const auto restartAtOnce = [this] {
-        tunnelDelay_ = kTunnelBackoffStartSeconds;
-        tunnelNextAt_ = kDistantPast;
-        startTunnel();
-    };
+void TunnelSupervisor::restartAtOnce() {
+    delay_ = kTunnelBackoffStartSeconds;
+    nextAt_ = kDistantPast;
+    start();
+}
 
-    if (tunnel_ && tunnel_->isRunning()) {
+void TunnelSupervisor::replace() {
+    // A new proxy must not start beside the old one, but the window must not wait for the old one either.
+    replacement_ = std::make_unique<Replacement>(Tasks{task_}, clock_, queue_);
+    lookAtTheOldProxy();
+}
+
+void TunnelSupervisor::lookAtTheOldProxy() {
+    if (replacement_->stop.over()) {
+        replacement_.reset();
+        restartAtOnce();
+        return;
+    }
+    replacement_->looks.postAfter(replacement_->stop.nextLook(kTunnelPollSeconds),
+                                  [this] { lookAtTheOldProxy(); });
+}
+
+void TunnelSupervisor::tick() {
+    if (replacement_) {
+        return;  // the replacement under way starts the new proxy itself
+    }
+    const std::string hash = tunnelKeyHash(dataDir_);
+    // Removing or emptying the key is no change: it stops nothing by itself.
+    const bool keyChanged = !hash.empty() && hash != lastKey_;
+    const bool isUp = up();
+
+    if (task_ && task_->isRunning()) {
         // Once up, the proxy keeps its session; a new key reaches it at its next start.
-        if (keyChanged && !up) {
-            // Blocks for up to the grace period: a new proxy must not start beside the old one.
-            stopTasks({tunnel_}, platform_.clock, kTunnelGraceSeconds, kTunnelPollSeconds);
-            restartAtOnce();
+        if (keyChanged && !isUp) {
+            replace();
         }
         return;
     }
 
-    if (tunnel_ && !tunnelCounted_) {
-        tunnelCounted_ = true;
-        if (up) {
-            tunnelDelay_ = kTunnelBackoffStartSeconds;
-            tunnelNextAt_ = platform_.clock.now();
-        } else if (tunnelLaunchWanted_) {
-            tunnelNextAt_ = platform_.clock.now() + tunnelDelay_;
-            tunnelDelay_ = nextTunnelBackoff(tunnelDelay_);
+    if (task_ && !counted_) {
+        counted_ = true;
+        if (isUp) {
+            delay_ = kTunnelBackoffStartSeconds;
+            nextAt_ = clock_.now();
+        } else if (launchWanted_) {
+            nextAt_ = clock_.now() + delay_;
+            delay_ = nextTunnelBackoff(delay_);
         }
+        forgetUp();
     }
     if (keyChanged) {
         restartAtOnce();
         return;
     }
-    if (!tunnelWanted()) {
+    if (!tunnelWantedIn(dataDir_)) {
         return;
     }
-    if (tunnelWaitIsOver(platform_.clock.now(), tunnelNextAt_)) {
-        startTunnel();
+    if (tunnelWaitIsOver(clock_.now(), nextAt_)) {
+        start();
     }
+}
+
+void TunnelSupervisor::stop() {
+    if (timer_) {
+        timer_->invalidate();
+        timer_.reset();
+    }
+    replacement_.reset();
 }
 
 }  // namespace halvik

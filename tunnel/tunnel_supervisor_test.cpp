@@ -9,6 +9,7 @@
 
 #include "app/app_delegate.h"
 #include "tests/fake_platform.h"
+#include "tests/installed_shell.h"
 #include "tests/test_support.h"
 #include "tunnel/tunnel_key.h"
 
@@ -17,21 +18,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TunnelSupervisor : public ::testing::Test {
+class TunnelSupervisorTest : public ::testing::Test {
   protected:
-    TunnelSupervisor() {
+    TunnelSupervisorTest() {
         fs::create_directories(config_.dataDir / "tsnet");
         fs::create_directories(bin());
         installProxy();
-        makeDelegate(Installation{std::nullopt, bin()});
+        makeSupervisor(bin());
     }
 
     fs::path bin() const { return temp_ / "bin"; }
     fs::path proxy() const { return bin() / "tsnet-proxy"; }
     fs::path marker(const std::string& name) const { return config_.dataDir / "tsnet" / name; }
 
-    void makeDelegate(const Installation& installation) {
-        delegate_ = std::make_unique<AppDelegate>(config_, installation, fake_.platform);
+    // Children are prepared by the controller, with the shell's standard setting.
+    void makeSupervisor(std::optional<fs::path> executableDir) {
+        supervisor_ = std::make_unique<TunnelSupervisor>(
+            std::move(executableDir), config_.dataDir, fake_.queue, fake_.queue, services_,
+            [this](const std::string& executable, const std::vector<std::string>& arguments) {
+                return shell_.process(executable, arguments);
+            });
     }
     void installProxy() {
         testing::writeFile(proxy(), "#!/bin/sh\n");
@@ -61,21 +67,33 @@ class TunnelSupervisor : public ::testing::Test {
         return fake_.launcher.prepared.at(index);
     }
     void expectOnlyServiceIs(const std::shared_ptr<testing::FakeChild>& task) const {
-        ASSERT_EQ(delegate_->services().size(), 1u);
-        EXPECT_EQ(delegate_->services()[0], task);
-        EXPECT_EQ(delegate_->tunnel(), task);
+        ASSERT_EQ(services_.size(), 1u);
+        EXPECT_EQ(services_[0], task);
+        EXPECT_EQ(supervisor_->task(), task);
     }
 
     testing::TempDir temp_;
     testing::FakePlatform fake_;
     Config config_{8780, homeUrl(8780), temp_ / "data"};
-    std::unique_ptr<AppDelegate> delegate_;
+    AppDelegate shell_{config_, Installation{}, fake_.platform};
+    TunnelSupervisor::Tasks services_;
+    std::unique_ptr<TunnelSupervisor> supervisor_;
     const double t0_ = fake_.queue.now();
 };
 
-TEST_F(TunnelSupervisor, StartsTheProxyBesideTheExecutableWithOnlyTheDataDirectory) {
+TEST_F(TunnelSupervisorTest, StartsOffWithTheInitialValues) {
+    EXPECT_EQ(supervisor_->task(), nullptr);
+    EXPECT_FALSE(supervisor_->hasTimer());
+    EXPECT_EQ(supervisor_->lastKey(), "");
+    EXPECT_FALSE(supervisor_->launchWanted());
+    EXPECT_TRUE(supervisor_->counted());
+    EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
+    EXPECT_LT(supervisor_->nextAt(), -1e300);
+}
+
+TEST_F(TunnelSupervisorTest, StartsTheProxyBesideTheExecutableWithOnlyTheDataDirectory) {
     writeKey("export TS_AUTHKEY='tskey-secret-1'\n");
-    delegate_->startTunnel();
+    supervisor_->start();
 
     ASSERT_EQ(fake_.launcher.prepared.size(), 1u);
     const auto& spec = child(0)->spec();
@@ -87,30 +105,32 @@ TEST_F(TunnelSupervisor, StartsTheProxyBesideTheExecutableWithOnlyTheDataDirecto
         EXPECT_EQ((name + "=" + value).find("tskey-secret-1"), std::string::npos) << name;
     }
     expectOnlyServiceIs(child(0));
-    EXPECT_TRUE(delegate_->hasTunnelTimer());
+    EXPECT_TRUE(supervisor_->hasTimer());
     EXPECT_EQ(fake_.queue.liveTimers(), 1);
-    EXPECT_EQ(delegate_->tunnelLastKey(), hashKey("tskey-secret-1"));
-    EXPECT_TRUE(delegate_->tunnelLaunchWanted());
-    EXPECT_FALSE(delegate_->tunnelCounted());
+    EXPECT_EQ(supervisor_->lastKey(), hashKey("tskey-secret-1"));
+    EXPECT_TRUE(supervisor_->launchWanted());
+    EXPECT_FALSE(supervisor_->counted());
 }
 
 struct BackoffCase {
     const char* name;
     testing::FakeChildScript script;
     std::function<double(int)> jitter;  // seconds each tick comes late (negative: early)
+    bool staleMarker = false;           // tsnet/url left behind by an earlier proxy
 };
 void PrintTo(const BackoffCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TunnelBackoff : public TunnelSupervisor, public ::testing::WithParamInterface<BackoffCase> {};
+class TunnelBackoff : public TunnelSupervisorTest, public ::testing::WithParamInterface<BackoffCase> {};
 
 TEST_P(TunnelBackoff, WaitsDoubleUpToTheCapWhileTheProxyKeepsEndingBeforeItIsUp) {
     const auto jitter = GetParam().jitter ? GetParam().jitter : [](int) { return 0.0; };
     fake_.queue.setTickJitter(jitter);
     fake_.launcher.nextScript = GetParam().script;
     writeKey("TS_AUTHKEY=k\n");
-    delegate_->startTunnel();
+    setMarker("url", GetParam().staleMarker);
+    supervisor_->start();
     fake_.queue.advance(1000);
 
     // Each end is noticed one tick after its start; then waits of 1, 2, 4, 8, 16, 30, 30 ticks.
@@ -120,7 +140,7 @@ TEST_P(TunnelBackoff, WaitsDoubleUpToTheCapWhileTheProxyKeepsEndingBeforeItIsUp)
         // Started in that tick, not merely near it.
         EXPECT_DOUBLE_EQ(child(i)->launchedAt, t0_ + expected[i] * kTunnelTickSeconds + jitter(expected[i]));
     }
-    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffCapSeconds);
+    EXPECT_EQ(supervisor_->delay(), kTunnelBackoffCapSeconds);
     expectOnlyServiceIs(child(expected.size() - 1));
     EXPECT_EQ(fake_.queue.liveTimers(), 1);
 }
@@ -132,19 +152,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // Ticks a little early and a little late, with no pattern a wait could line up with.
                       BackoffCase{"TicksEarlyAndLate",
                                   {.endsAfter = 1},
-                                  [](int tick) { return ((tick * 7) % 11 - 5) * 0.09; }}),
+                                  [](int tick) { return ((tick * 7) % 11 - 5) * 0.09; }},
+                      // Not "up": the proxy that left it is gone.
+                      BackoffCase{"AStaleUpMarker", {.endsAfter = 1}, nullptr, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TunnelSupervisor, AnEndAfterComingUpRestartsInTheSameTickAndResetsTheBackoff) {
+TEST_F(TunnelSupervisorTest, AnEndAfterComingUpRestartsInTheSameTickAndResetsTheBackoff) {
     fake_.launcher.nextScript.endsAfter = 1;
     writeKey("TS_AUTHKEY=k\n");
-    delegate_->startTunnel();
+    supervisor_->start();
     runTo(2);  // one failure counted: the next costs 20 s
-    EXPECT_EQ(delegate_->tunnelDelay(), 20);
+    EXPECT_EQ(supervisor_->delay(), 20);
 
-    setMarker("url", true);
-    runTo(4);  // while the proxy is up, every end is followed by a start in the same tick
-    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);
+    setMarker("url", true);  // the running proxy came up
+    fake_.launcher.nextScript.atLaunch = [this] { setMarker("url", true); };
+    runTo(4);  // while proxies come up, every end is followed by a start in the same tick
+    EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
+    fake_.launcher.nextScript.atLaunch = nullptr;
     setMarker("url", false);
     runTo(6);  // the next failure waits 10 s again
 
@@ -163,28 +187,28 @@ void PrintTo(const KeyChangeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TunnelKeyChange : public TunnelSupervisor, public ::testing::WithParamInterface<KeyChangeCase> {};
+class TunnelKeyChange : public TunnelSupervisorTest, public ::testing::WithParamInterface<KeyChangeCase> {};
 
 TEST_P(TunnelKeyChange, BeforeComingUpReplacesTheRunningProxyAtOnce) {
     fake_.launcher.nextScript.endsAfter = 1;
     writeKey("TS_AUTHKEY=first\n");
-    delegate_->startTunnel();
+    supervisor_->start();
     fake_.launcher.nextScript = GetParam().script;
     runTo(2);  // the first proxy failed once; the second runs
     ASSERT_EQ(fake_.launcher.prepared.size(), 2u);
-    EXPECT_EQ(delegate_->tunnelDelay(), 20);
+    EXPECT_EQ(supervisor_->delay(), 20);
 
     writeKey("TS_AUTHKEY=second\n");
-    runTo(3);
+    fake_.queue.advance(t0_ + 30 + kTunnelGraceSeconds + 0.5 - fake_.queue.now());
 
     ASSERT_EQ(fake_.launcher.prepared.size(), 3u);
     EXPECT_EQ(child(1)->signals, GetParam().signals);
     EXPECT_FALSE(child(1)->isRunning());
     EXPECT_NEAR(child(2)->launchedAt, t0_ + 30 + GetParam().wait, kTunnelPollSeconds + 1e-6);
-    EXPECT_NEAR(fake_.queue.slept(), GetParam().wait, kTunnelPollSeconds + 1e-6);
-    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);
-    EXPECT_EQ(delegate_->tunnelNextAt(), AppDelegate::kDistantPast);
-    EXPECT_EQ(delegate_->tunnelLastKey(), hashKey("second"));
+    EXPECT_EQ(fake_.queue.slept(), 0) << "the main thread waited in a sleep";
+    EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
+    EXPECT_EQ(supervisor_->nextAt(), TunnelSupervisor::kDistantPast);
+    EXPECT_EQ(supervisor_->lastKey(), hashKey("second"));
     expectOnlyServiceIs(child(2));
 
     runTo(6);  // the new proxy is left alone
@@ -195,14 +219,94 @@ TEST_P(TunnelKeyChange, BeforeComingUpReplacesTheRunningProxyAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TunnelKeyChange,
     ::testing::Values(
+        KeyChangeCase{"EndsAtOnce", {}, {SIGTERM}, 0},
         KeyChangeCase{"EndsTwoSecondsAfterSigterm", {.sigtermDelay = 2}, {SIGTERM}, 2},
         KeyChangeCase{"IgnoresSigterm", {.ignoresSigterm = true}, {SIGTERM, SIGKILL}, kTunnelGraceSeconds}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TunnelSupervisor, AKeyChangeAfterComingUpWaitsForTheProxyToEnd) {
+class TunnelReplacement : public TunnelSupervisorTest {
+  protected:
+    // A proxy that ignores SIGTERM runs, and a new key has just made the tick at 10 s ask it to end.
+    TunnelReplacement() {
+        fake_.launcher.nextScript.ignoresSigterm = true;
+        writeKey("TS_AUTHKEY=first\n");
+        supervisor_->start();
+        writeKey("TS_AUTHKEY=second\n");
+        fake_.queue.advance(kTunnelTickSeconds + 0.05);
+    }
+};
+
+TEST_F(TunnelReplacement, LetsTheLoopRunAndIgnoresTicksUntilTheOldProxyIsKilled) {
+    ASSERT_TRUE(supervisor_->replacing());
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+    EXPECT_EQ(child(0)->signals, std::vector<int>{SIGTERM});
+    bool ran = false;
+    fake_.queue.post([&] { ran = true; });
+    fake_.queue.advance(0.01);
+    EXPECT_TRUE(ran);
+
+    supervisor_->tick();  // a tick that comes meanwhile
+    fake_.queue.advance(2);
+    supervisor_->tick();
+    EXPECT_EQ(child(0)->signals, std::vector<int>{SIGTERM});
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+
+    fake_.queue.advance(kTunnelGraceSeconds);
+    ASSERT_EQ(fake_.launcher.prepared.size(), 2u);
+    EXPECT_EQ(child(0)->signals, (std::vector<int>{SIGTERM, SIGKILL}));
+    // SIGKILL at the end of the grace, the new proxy right after it.
+    EXPECT_DOUBLE_EQ(child(1)->launchedAt, t0_ + kTunnelTickSeconds + kTunnelGraceSeconds);
+    EXPECT_FALSE(supervisor_->replacing());
+    EXPECT_EQ(fake_.queue.slept(), 0);
+    expectOnlyServiceIs(child(1));
+}
+
+TEST_F(TunnelReplacement, AStopDuringItStartsNoNewProxyAndLeavesTheOldOneToTheCaller) {
+    fake_.queue.advance(1);
+    supervisor_->stop();
+    EXPECT_FALSE(supervisor_->replacing());
+    EXPECT_FALSE(supervisor_->hasTimer());
+    fake_.queue.advance(60);
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+    EXPECT_EQ(child(0)->signals, std::vector<int>{SIGTERM});
+    expectOnlyServiceIs(child(0));
+}
+
+TEST_F(TunnelReplacement, GoesWithItsSupervisor) {
+    supervisor_.reset();
+    fake_.queue.advance(60);  // under AddressSanitizer, a look that outlived it would fail here
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+}
+
+TEST(TunnelReplacementInTheShell, ASigtermDuringItStopsBothChildrenAndStartsNoProxy) {
+    testing::InstalledShell installed;
+    installed.installProxy();
+    testing::writeFile(installed.config.dataDir / "keys.env", "TS_AUTHKEY=first\n");
+    installed.fake.launcher.nextScript.ignoresSigterm = true;
+    AppDelegate& shell = installed.launch({{.ready = false}, {.ready = true}});  // our backend answers
+    installed.fake.queue.advance(1);
+    ASSERT_EQ(shell.services().size(), 2u);
+    testing::writeFile(installed.config.dataDir / "keys.env", "TS_AUTHKEY=second\n");
+    installed.fake.queue.advance(kTunnelTickSeconds + 1);
+    ASSERT_TRUE(shell.tunnel().replacing());
+
+    installed.fake.queue.sendSigterm();
+    installed.fake.queue.drain();
+    const auto& prepared = installed.fake.launcher.prepared;
+    ASSERT_EQ(prepared.size(), 2u);
+    EXPECT_EQ(prepared[0]->signals, (std::vector<int>{SIGTERM, SIGKILL}));           // the backend
+    EXPECT_EQ(prepared[1]->signals, (std::vector<int>{SIGTERM, SIGTERM, SIGKILL}));  // the old proxy
+    EXPECT_TRUE(shell.services().empty());
+    EXPECT_FALSE(shell.tunnel().replacing());
+    installed.fake.queue.advance(60);
+    EXPECT_EQ(prepared.size(), 2u);
+    EXPECT_EQ(installed.fake.application.calls.back(), "exit 0");
+}
+
+TEST_F(TunnelSupervisorTest, AKeyChangeAfterComingUpWaitsForTheProxyToEnd) {
     fake_.launcher.nextScript.endsAfter = 25;
     writeKey("TS_AUTHKEY=first\n");
-    delegate_->startTunnel();
+    supervisor_->start();
     setMarker("url", true);
     writeKey("TS_AUTHKEY=second\n");
     runTo(2);
@@ -213,14 +317,35 @@ TEST_F(TunnelSupervisor, AKeyChangeAfterComingUpWaitsForTheProxyToEnd) {
     setMarker("url", false);
     runTo(3);
     EXPECT_EQ(launchTicks(), (std::vector<int>{0, 3}));
-    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);
-    EXPECT_EQ(delegate_->tunnelLastKey(), hashKey("second"));
+    EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
+    EXPECT_EQ(supervisor_->lastKey(), hashKey("second"));
 }
 
-TEST_F(TunnelSupervisor, RemovingTheKeyStopsNothingAndPuttingItBackIsNoChange) {
+TEST_F(TunnelSupervisorTest, AStaleUpMarkerIsRemovedAtTheStartAndHoldsBackNoKeyChange) {
+    setMarker("url", true);
+    writeKey("TS_AUTHKEY=first\n");
+    supervisor_->start();
+    EXPECT_FALSE(fs::exists(marker("url")));
+
+    writeKey("TS_AUTHKEY=second\n");
+    runTo(1);
+    EXPECT_EQ(launchTicks(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(child(0)->signals, std::vector<int>{SIGTERM});
+}
+
+TEST_F(TunnelSupervisorTest, TheUpMarkerGoesWhenTheEndIsSeenEvenWithNoRestart) {
+    fake_.launcher.nextScript = {.endsAfter = 5, .atLaunch = [this] { setMarker("url", true); }};
+    supervisor_->start();  // neither key nor saved state: not wanted, and never restarted
+    runTo(1);
+    EXPECT_TRUE(supervisor_->counted());
+    EXPECT_FALSE(fs::exists(marker("url")));
+    EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
+}
+
+TEST_F(TunnelSupervisorTest, RemovingTheKeyStopsNothingAndPuttingItBackIsNoChange) {
     fake_.launcher.nextScript.endsAfter = 35;
     writeKey("TS_AUTHKEY=tskey-1\n");
-    delegate_->startTunnel();
+    supervisor_->start();
     fs::remove(config_.dataDir / "keys.env");
     runTo(1);
     writeKey("TS_AUTHKEY=\n");
@@ -234,26 +359,26 @@ TEST_F(TunnelSupervisor, RemovingTheKeyStopsNothingAndPuttingItBackIsNoChange) {
     fs::remove(config_.dataDir / "keys.env");
     runTo(6);
     EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
-    EXPECT_EQ(delegate_->tunnelDelay(), 20);
+    EXPECT_EQ(supervisor_->delay(), 20);
     setMarker("tailscaled.state", true);
     runTo(7);
     EXPECT_EQ(launchTicks(), (std::vector<int>{0, 7}));
-    EXPECT_TRUE(delegate_->tunnelLaunchWanted());
-    EXPECT_EQ(delegate_->tunnelLastKey(), "");
+    EXPECT_TRUE(supervisor_->launchWanted());
+    EXPECT_EQ(supervisor_->lastKey(), "");
 }
 
-class TunnelUnwanted : public TunnelSupervisor, public ::testing::WithParamInterface<bool> {};
+class TunnelUnwanted : public TunnelSupervisorTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TunnelUnwanted, StartsOnceThenWaitsForAKeyOrASavedState) {
     const bool key = GetParam();
     fake_.launcher.nextScript.endsAfter = 1;
-    delegate_->startTunnel();
-    EXPECT_FALSE(delegate_->tunnelLaunchWanted());
-    EXPECT_EQ(delegate_->tunnelLastKey(), "");
+    supervisor_->start();
+    EXPECT_FALSE(supervisor_->launchWanted());
+    EXPECT_EQ(supervisor_->lastKey(), "");
     runTo(5);
     EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
-    EXPECT_TRUE(delegate_->tunnelCounted());
-    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);  // an unwanted end costs nothing
+    EXPECT_TRUE(supervisor_->counted());
+    EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);  // an unwanted end costs nothing
 
     if (key) {
         writeKey("TS_AUTHKEY=k\n");
@@ -262,7 +387,7 @@ TEST_P(TunnelUnwanted, StartsOnceThenWaitsForAKeyOrASavedState) {
     }
     runTo(6);
     EXPECT_EQ(launchTicks(), (std::vector<int>{0, 6}));
-    EXPECT_TRUE(delegate_->tunnelLaunchWanted());
+    EXPECT_TRUE(supervisor_->launchWanted());
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyOrState, TunnelUnwanted, ::testing::Bool(),
@@ -277,28 +402,29 @@ void PrintTo(const MissingProxyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TunnelMissingProxy : public TunnelSupervisor, public ::testing::WithParamInterface<MissingProxyCase> {};
+class TunnelMissingProxy : public TunnelSupervisorTest,
+                           public ::testing::WithParamInterface<MissingProxyCase> {};
 
 TEST_P(TunnelMissingProxy, StartsNothingAndTouchesNothing) {
     fs::remove(proxy());
     GetParam().arrange(proxy());
     if (!GetParam().knowsItsExecutable) {
-        makeDelegate(Installation{});
+        makeSupervisor(std::nullopt);
     }
     writeKey("TS_AUTHKEY=k\n");
-    delegate_->startTunnel();
+    supervisor_->start();
     fake_.queue.advance(60);
 
     EXPECT_TRUE(fake_.launcher.prepared.empty());
-    EXPECT_FALSE(delegate_->hasTunnelTimer());
+    EXPECT_FALSE(supervisor_->hasTimer());
     EXPECT_EQ(fake_.queue.liveTimers(), 0);
-    EXPECT_EQ(delegate_->tunnel(), nullptr);
-    EXPECT_TRUE(delegate_->services().empty());
-    EXPECT_EQ(delegate_->tunnelLastKey(), "");
-    EXPECT_FALSE(delegate_->tunnelLaunchWanted());
-    EXPECT_TRUE(delegate_->tunnelCounted());
-    EXPECT_EQ(delegate_->tunnelDelay(), kTunnelBackoffStartSeconds);
-    EXPECT_EQ(delegate_->tunnelNextAt(), AppDelegate::kDistantPast);
+    EXPECT_EQ(supervisor_->task(), nullptr);
+    EXPECT_TRUE(services_.empty());
+    EXPECT_EQ(supervisor_->lastKey(), "");
+    EXPECT_FALSE(supervisor_->launchWanted());
+    EXPECT_TRUE(supervisor_->counted());
+    EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
+    EXPECT_EQ(supervisor_->nextAt(), TunnelSupervisor::kDistantPast);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -313,20 +439,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingProxyCase{"ExecutableFolderUnknown", [](const fs::path&) {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TunnelSupervisor, KeepsOneTimerAndOneTaskAndSkipsStartsWhileTheProxyIsGone) {
+TEST_F(TunnelSupervisorTest, KeepsOneTimerAndOneTaskAndSkipsStartsWhileTheProxyIsGone) {
     fake_.launcher.nextScript.endsAfter = 1;
     writeKey("TS_AUTHKEY=k\n");
-    delegate_->startTunnel();
+    supervisor_->start();
     fake_.queue.advance(2);  // the first proxy has ended
-    delegate_->startTunnel();
+    supervisor_->start();
     EXPECT_EQ(fake_.queue.liveTimers(), 1);
     expectOnlyServiceIs(child(1));
 
     fs::remove(proxy());
     runTo(3);  // counted at tick 1; the start due at tick 2 finds no proxy
     EXPECT_EQ(fake_.launcher.prepared.size(), 2u);
-    EXPECT_TRUE(delegate_->tunnelCounted());
-    EXPECT_EQ(delegate_->tunnelDelay(), 20);
+    EXPECT_TRUE(supervisor_->counted());
+    EXPECT_EQ(supervisor_->delay(), 20);
     expectOnlyServiceIs(child(1));
 
     installProxy();
@@ -334,7 +460,7 @@ TEST_F(TunnelSupervisor, KeepsOneTimerAndOneTaskAndSkipsStartsWhileTheProxyIsGon
     EXPECT_EQ(launchTicks(), (std::vector<int>{0, 0, 4}));
     expectOnlyServiceIs(child(2));
 
-    delegate_.reset();  // its timer goes with it: no later tick reaches it
+    supervisor_.reset();  // its timer goes with it: no later tick reaches it
     EXPECT_EQ(fake_.queue.liveTimers(), 0);
     fake_.queue.advance(60);
 }

@@ -19,8 +19,8 @@ namespace {
 struct ProxyKiller {
     AppDelegate& shell;
     ~ProxyKiller() {
-        if (shell.tunnel()) {
-            shell.tunnel()->kill();
+        if (shell.tunnel().task()) {
+            shell.tunnel().task()->kill();
         }
     }
 };
@@ -53,7 +53,13 @@ TEST(TunnelRestartsTest, AThousandRestartsLeaveTheDescriptorsAsAfterWarmUpAndNoZ
     const ProxyKiller killer{shell};
     shell.openLog();
     shell.startTunnel();
-    const auto tick = [&] { fake.queue.advance(10); };
+    // One timer tick, then the rest of a replacement it began (posted looks, on the same virtual time).
+    const auto tick = [&] {
+        fake.queue.advance(10);
+        while (shell.tunnel().replacing()) {
+            fake.queue.advance(0.1);
+        }
+    };
 
     // Counted once GLib has reaped every proxy handed to it: until then each holds a descriptor of
     // GLib's (a pidfd for its child watch).
@@ -80,8 +86,8 @@ TEST(TunnelRestartsTest, AThousandRestartsLeaveTheDescriptorsAsAfterWarmUpAndNoZ
                                                         << lines(afterThousand);
 
     // Once the current proxy is stopped and reaped, no child at all.
-    shell.tunnel()->kill();
-    EXPECT_TRUE(testing::waitUntil([&] { return !shell.tunnel()->isRunning(); }));
+    shell.tunnel().task()->kill();
+    EXPECT_TRUE(testing::waitUntil([&] { return !shell.tunnel().task()->isRunning(); }));
     EXPECT_TRUE(testing::waitUntil([&] { return testing::childrenOf(self).empty(); }))
         << describe(testing::childrenOf(self));
 }
