@@ -9,13 +9,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/shell_session.sh"
 need_tools python3 xdotool
-tmp=$(mktemp -d)
-cleanup() {
-    [ -n "$SHELL_PID" ] && kill -KILL "$SHELL_PID" 2>/dev/null
-    for pid in $(processes_in "$tmp/run/data"); do kill -KILL "$pid"; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+new_test_folder
 program=$(install_shell "$1" "$tmp/install")
 cp "$(dirname "$here")/fixtures/tunnel_proxy.sh" "$tmp/install/bin/tsnet-proxy"
 work=$tmp/run
