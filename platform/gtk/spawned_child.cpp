@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,7 +155,30 @@ ChildExit exitFrom(int status) {
     return {.bySignal = false, .code = WIFEXITED(status) ? WEXITSTATUS(status) : status};
 }
 
-void childEnded(GPid, gint status, gpointer data) {
+// The children the watch has not reaped yet. At the program's end, those that have ended are reaped
+// here: the loop that would reap them runs no more, and in a container the adopting init may never reap.
+std::vector<pid_t>& unreaped() {
+    static std::vector<pid_t> children;
+    return children;
+}
+
+void reapEndedChildren() {
+    for (const pid_t pid : unreaped()) {
+        ::waitpid(pid, nullptr, WNOHANG);
+    }
+}
+
+void watchUntilReaped(pid_t pid) {
+    static const bool registered = [] {
+        unreaped();  // made before the handler is registered, so it outlives the handler's run
+        return std::atexit(reapEndedChildren) == 0;
+    }();
+    (void)registered;
+    unreaped().push_back(pid);
+}
+
+void childEnded(GPid pid, gint status, gpointer data) {
+    std::erase(unreaped(), pid);
     // A copy: the call may drop the task, and with it the listener's own function.
     const auto ended = (*static_cast<SharedListener*>(data))->ended;
     if (ended) {
@@ -256,6 +280,7 @@ bool SpawnedChild::launch(std::string& error) {
     exited_ = false;
     // GLib's child watch is the one place that reaps the child (isRunning() only looks), so the end's
     // status reaches the listener and no waitpid races another.
+    watchUntilReaped(pid);
     g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, childEnded, new SharedListener(listener_),
                            releaseListener);
     return true;
