@@ -78,9 +78,5 @@ kill -0 "$SHELL_PID" 2>/dev/null || fail "Ctrl+Q: the program ended on Escape"
 press ctrl+q
 wait_for 20 other_window >/dev/null || fail "Ctrl+Q again: no question"
 xdotool windowactivate --sync "$(other_window)" key Return
-wait_for 20 process_gone "$SHELL_PID" || fail "Ctrl+Q: the program still runs after Return"
-wait "$SHELL_PID"
-status=$?
-SHELL_PID=
-[ "$status" -eq 0 ] || fail "Ctrl+Q: the program exited with $status after Return"
+expect_exit_zero 20 "Ctrl+Q, after Return"
 echo "Ctrl+Q kept by the page: asked once; Escape kept the program, Return ended it with 0"

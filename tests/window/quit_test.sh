@@ -92,11 +92,7 @@ gone_first() {
     echo "$1: the window left the screen after $(seconds_since "$asked") s"
     process_gone "$backend" && fail "$1: the window left only after the backend had been killed"
     kill -0 "$SHELL_PID" 2>/dev/null || fail "$1: the window left only with the program"
-    wait_for 20 process_gone "$SHELL_PID" || fail "$1: the program still runs"
-    wait "$SHELL_PID"
-    status=$?
-    SHELL_PID=
-    [ "$status" -eq 0 ] || fail "$1: the program exited with $status"
+    expect_exit_zero 20 "$1"
     process_gone "$backend" || fail "$1: the backend $backend outlived the program"
 }
 ask_quit "ask (Return)"

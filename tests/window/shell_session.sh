@@ -46,18 +46,24 @@ stop_shell() {
     SHELL_PID=
 }
 
-# stop_shell_checked LABEL: SIGTERM to the program started last, which must end within 15 s with
-# status 0; a failure is reported under LABEL.
-stop_shell_checked() {
-    kill -TERM "$SHELL_PID"
-    if ! wait_for 15 process_gone "$SHELL_PID"; then
+# expect_exit_zero SECONDS LABEL: the program started last must end within SECONDS with status 0; a
+# failure is reported under LABEL (a program still running then is killed first).
+expect_exit_zero() {
+    if ! wait_for "$1" process_gone "$SHELL_PID"; then
         kill -KILL "$SHELL_PID"
-        fail "$1: program still running 15 s after SIGTERM"
+        fail "$2: program still running $1 s later"
     fi
     wait "$SHELL_PID"
     status=$?
     SHELL_PID=
-    [ "$status" -eq 0 ] || fail "$1: program exited with status $status after SIGTERM"
+    [ "$status" -eq 0 ] || fail "$2: program exited with status $status"
+}
+
+# stop_shell_checked LABEL: SIGTERM to the program started last, which must end within 15 s with
+# status 0; a failure is reported under LABEL.
+stop_shell_checked() {
+    kill -TERM "$SHELL_PID"
+    expect_exit_zero 15 "$1, after SIGTERM"
 }
 
 # wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails after SECONDS (counted

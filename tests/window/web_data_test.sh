@@ -45,11 +45,7 @@ quit_confirmed() {
     wait_for 15 other >/dev/null || fail "$1: no question after Ctrl+Q"
     dialog=$(other)
     xdotool windowactivate --sync "$dialog" key Return
-    wait_for 20 process_gone "$SHELL_PID" || fail "$1: the program still runs after Return"
-    wait "$SHELL_PID"
-    status=$?
-    SHELL_PID=
-    [ "$status" -eq 0 ] || fail "$1: the program exited with $status after Return"
+    expect_exit_zero 20 "$1, after Return"
 }
 
 for stop in sigterm quit; do
