@@ -14,14 +14,25 @@ wait_for 30 shell_window || fail "no window"
 first=$(shell_window)
 no_window() { ! shell_window >/dev/null; }
 
-# Closed through the window manager (its Alt+F4), as a user would. On a loaded machine the first press
-# was seen to go unanswered for 10 s right after openbox had started, so a second one is allowed; a
-# program that ignored the close would stay visible after both.
-close_window() {
-    xdotool windowactivate --sync "$first" key alt+F4
-    wait_for "$1" no_window
+# Closed through the window manager (its Alt+F4), as a user would. Activation and key are separate
+# steps: `windowactivate --sync` was seen to fail with BadWindow while the window manager had no active
+# window yet, and then it never sent the key. If the key still closes nothing, the window manager's own
+# close request (what its Alt+F4 sends) is the second try; a program that ignored the close would stay
+# visible after both.
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$first" ]; }
+close_by_key() {
+    xdotool windowactivate "$first" 2>/dev/null
+    wait_for 5 is_active || echo "Alt+F4: the window manager did not report the window active"
+    xdotool key alt+F4
+    wait_for 5 no_window
 }
-close_window 5 || close_window 10 || fail "window still visible after Alt+F4 twice"
+close_by_request() {
+    echo "Alt+F4 closed nothing; asking the window manager to close the window"
+    wmctrl -i -c "$first"
+    wait_for 10 no_window
+}
+need_tools wmctrl
+close_by_key || close_by_request || fail "window still visible after Alt+F4 and the window manager's close"
 kill -0 "$SHELL_PID" 2>/dev/null || fail "the program ended when its window was closed"
 
 # Started again with the same settings: the running one shows its window, the new one ends with 0.
