@@ -8,9 +8,11 @@
 #include "platform/gtk/gtk_shell_application.h"
 #include "platform/gtk/soup_probe.h"
 #include "platform/gtk/spawned_child.h"
+#include "platform/gtk/web_context.h"
 #include "platform/proc_net_port_owners.h"
 
 int main() {
+    halvik::platform::quietMemoryPressureMonitor();
     const halvik::Config config = halvik::configFromEnvironment();
     const halvik::Installation installation = halvik::currentInstallation();
 

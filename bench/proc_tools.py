@@ -6,7 +6,14 @@
   proc_tools.py pss PID                "KB COUNT": PSS summed over PID and its descendants, and how many
   proc_tools.py ticks PID              utime+stime+cutime+cstime summed over PID and its descendants
   proc_tools.py each PID               the same per process: "PID NAME TICKS" a line
+  proc_tools.py threads PID            nanoseconds on a CPU per thread of PID and its descendants, from
+                                       the scheduler's schedstat: "PID NAME TID THREAD NS" a line
   proc_tools.py tree PID               the ids of PID and its descendants, one a line
+  proc_tools.py idle PID SECONDS [ONLY...]
+                                       CPU time of each thread of PID and its descendants over SECONDS
+                                       in nanoseconds, as a table grouped by process and thread name,
+                                       busiest first; with ONLY words, just the processes whose name
+                                       starts with one of them. The last line: "total NS PERCENT"
   proc_tools.py stop PID [SECONDS]     SIGTERM to PID, then seconds until it is gone (a zombie counts as
                                        gone); exits 1 if it is still there after SECONDS (15)
 """
@@ -51,6 +58,69 @@ def pss_kb(pid):
     return None
 
 
+def command_name(pid):
+    """The program and its first argument, without folders, joined by "_" ("?" once it is gone)."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            words = f.read().split(b"\0")
+    except OSError:
+        return "?"
+    name = " ".join(w.decode(errors="replace").rsplit("/", 1)[-1] for w in words[:2])
+    return name.strip().replace(" ", "_") or "?"
+
+
+def thread_times(pid):
+    """(TID, thread name, nanoseconds on a CPU) for each thread of PID still there."""
+    found = []
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return found
+    for tid in tids:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat", encoding="ascii") as f:
+                ns = int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{tid}/comm", encoding="utf-8", errors="replace") as f:
+                thread = f.read().strip().replace(" ", "_") or "?"
+        except (OSError, ValueError, IndexError):
+            continue
+        found.append((int(tid), thread, ns))
+    return found
+
+
+def members_named(root, only):
+    """(PID, name) of root and its descendants, only those whose name starts with a word of only."""
+    named = [(member, command_name(member)) for member in tree(root)]
+    return [(pid, name) for pid, name in named if not only or name.startswith(tuple(only))]
+
+
+def idle_table(root, seconds, only):
+    """Prints where SECONDS of CPU went, by process and thread name; returns the total in ns."""
+    def snapshot():
+        return {(pid, tid): (name, thread, ns)
+                for pid, name in members_named(root, only) for tid, thread, ns in thread_times(pid)}
+
+    first = snapshot()
+    time.sleep(seconds)
+    last = snapshot()
+    spent = {}
+    threads = {}
+    for key, (name, thread, ns) in last.items():
+        before = first.get(key)
+        # A thread born during the window counts whole; one that ended is lost to both snapshots.
+        group = (name.split("_")[0], thread)
+        spent[group] = spent.get(group, 0) + ns - (before[2] if before else 0)
+        threads[group] = threads.get(group, 0) + 1
+    total = sum(spent.values())
+    print(f"  {'process':<24} {'thread':<18} {'threads':>7} {'ns over ' + str(seconds) + ' s':>16} {'% of a core':>12}")
+    for (process, thread), ns in sorted(spent.items(), key=lambda item: -item[1]):
+        if ns > 0:
+            share = 100 * ns / (seconds * 1e9)
+            print(f"  {process:<24} {thread:<18} {threads[(process, thread)]:>7} {ns:>16} {share:>12.4f}")
+    print(f"total {total} {100 * total / (seconds * 1e9):.4f}")
+    return total
+
+
 def gone(pid):
     fields = stat_fields(pid)
     return fields is None or fields[0] in ("Z", "X")
@@ -76,15 +146,16 @@ def main(argv):
                 ticks = sum(int(value) for value in fields[11:15])
                 total += ticks
                 if command == "each":
-                    try:
-                        with open(f"/proc/{member}/cmdline", "rb") as f:
-                            words = f.read().split(b"\0")
-                        name = " ".join(w.decode(errors="replace").rsplit("/", 1)[-1] for w in words[:2])
-                    except OSError:
-                        name = "?"
-                    print(member, name.replace(" ", "_"), ticks)
+                    print(member, command_name(member), ticks)
         if command == "ticks":
             print(total)
+    elif command == "threads":
+        for member in tree(pid):
+            name = command_name(member)
+            for tid, thread, ns in thread_times(member):
+                print(member, name, tid, thread, ns)
+    elif command == "idle":
+        idle_table(pid, float(argv[3]), argv[4:])
     elif command == "stop":
         bound = float(argv[3]) if len(argv) > 3 else 15.0
         start = time.monotonic()

@@ -10,10 +10,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <system_error>
 #include <thread>
 
+#include "platform/gtk/low_memory.h"
 #include "platform/unique_fd.h"
 
 extern char** environ;
@@ -229,6 +231,10 @@ std::optional<std::string> sandboxUnavailable(const SandboxTools& tools) {
     return std::nullopt;
 }
 
+void quietMemoryPressureMonitor() {
+    ::setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", /*overwrite=*/0);
+}
+
 WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& tools) {
     WebContext made;
     std::optional<std::string> folderProblem = preparePrivateFolder(folders.data);
@@ -279,15 +285,31 @@ WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& t
     return made;
 }
 
+std::string lowMemoryNotice(int level) {
+    const char* name = level >= G_MEMORY_MONITOR_WARNING_LEVEL_CRITICAL ? "critical"
+                       : level >= G_MEMORY_MONITOR_WARNING_LEVEL_MEDIUM ? "medium"
+                                                                        : "low";
+    return std::string("the desktop warns that memory is low (") + name +
+           "): the web view's memory cache was emptied";
+}
+
 WebKitWebContext* shellWebContext(WindowEvents& events) {
     // One per process, as WebKit's own default context is; it lives until the program ends.
     static WebContext shell;
+    static std::optional<LowMemoryWatch> lowMemory;
     if (!shell.context) {
         shell = createWebContext(defaultWebDataFolders());
         for (const auto& notice : shell.notices) {
             g_message("%s", notice.c_str());
             events.platformNotice(notice);
         }
+        // Stands in for WebKit's own monitor, switched off by quietMemoryPressureMonitor.
+        lowMemory.emplace([&events](int level) {
+            webkit_website_data_manager_clear(
+                webkit_web_context_get_website_data_manager(shell.context.get()),
+                WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
+            events.platformNotice(lowMemoryNotice(level));
+        });
     }
     return shell.context.get();
 }

@@ -57,6 +57,13 @@ struct SandboxTools {
 // Otherwise why it cannot.
 std::optional<std::string> sandboxUnavailable(const SandboxTools& tools = {});
 
+// WebKit's own memory monitor in this process reads /proc/meminfo every 5 s for as long as the program
+// runs: more than everything else the idle shell does. Unless the user's environment already decides
+// (WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR), it is switched off; the page's web process goes on watching
+// its own footprint, and the desktop's low-memory warnings take the monitor's place (watchLowMemory).
+// Call before any thread starts: WebKit reads the variable once, when the first context is made.
+void quietMemoryPressureMonitor();
+
 struct WebContext {
     GObjectPtr<WebKitWebContext> context;
     std::vector<std::string> notices;
@@ -65,8 +72,13 @@ struct WebContext {
 // A new context on `folders` (in memory when they cannot be used), sandboxed when `tools` allow it.
 WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& tools = {});
 
+// What the log says when the desktop warned of low memory at `level` (GMemoryMonitorWarningLevel) and the
+// web view's memory cache was given back.
+std::string lowMemoryNotice(int level);
+
 // The shell's one context, made on the first call on the default folders; its notices go to `events`
-// (and to standard error) then. Later calls return the same context.
+// (and to standard error) then. Later calls return the same context. From then on, each low-memory
+// warning of the desktop empties the context's memory cache, with a notice.
 WebKitWebContext* shellWebContext(WindowEvents& events);
 
 }  // namespace halvik::platform
