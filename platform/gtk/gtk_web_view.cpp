@@ -31,6 +31,8 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
       popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }),
       downloads_(view_.get(), events),
       fileChooser_(view_.get(), events),
+      printing_(view_.get()),
+      zoomWheel_(GTK_WIDGET(view_.get()), [&events](bool in) { events.zoomWheeled(in); }),
       userActions_(GTK_WIDGET(view_.get())) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
@@ -98,6 +100,16 @@ void GtkWebView::goForward() {
 
 void GtkWebView::reload() {
     webkit_web_view_reload(view_.get());
+}
+
+void GtkWebView::setZoom(double factor) {
+    if (webkit_web_view_get_zoom_level(view_.get()) != factor) {
+        webkit_web_view_set_zoom_level(view_.get(), factor);
+    }
+}
+
+void GtkWebView::print() {
+    printing_.print();
 }
 
 NavigationRequest GtkWebView::requestFor(WebKitNavigationAction* action) const {
@@ -172,6 +184,8 @@ void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
         ++webView->page_;
+        const char* uri = webkit_web_view_get_uri(view);
+        runGuarded("page committed", [&] { webView->events_.pageCommitted(uri != nullptr ? uri : ""); });
     }
     if (event == WEBKIT_LOAD_FINISHED && !std::exchange(webView->loadFailed_, false)) {
         // The view's title property can lag behind the load; the page's own title cannot.
