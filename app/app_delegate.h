@@ -136,7 +136,7 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     void contentProcessEnded() override;
     void pageFinished(const std::string& title) override;
     void titleChanged(const std::string& title) override;
-    void pageCommitted(const std::string& uri) override;  // ui/zoom.cpp
+    void pageArriving(const std::string& uri) override;  // ui/zoom.cpp
     void zoomWheeled(bool in) override;
     void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override;
     void downloadStarted(std::shared_ptr<platform::Download> download) override;

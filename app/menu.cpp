@@ -39,7 +39,8 @@ std::vector<MenuModel> mainMenu(bool english) {
              {L("Выбрать все", "Select All"), SelectAll, {"<Control>a"}},
          }},
         // Alt+Left/Right and F5 are the usual second keys on Linux. Ctrl+0, a browser's actual size, shows
-        // the window here: Ctrl+Shift+0 sits on the same key.
+        // the window here: Ctrl+Alt+0 is on the same key (Ctrl+Shift+0 would not do: Shift changes what
+        // the key types, ")" or "=" by the layout), and Ctrl with the keypad's 0 is a browser's own.
         {L("Вид", "View"),
          {
              {L("Назад", "Back"), GoBack, {"<Control>bracketleft", "<Alt>Left"}},
@@ -49,7 +50,7 @@ std::vector<MenuModel> mainMenu(bool english) {
              separator(),
              {L("Увеличить", "Zoom In"), ZoomIn, {"<Control>equal", "<Control>plus", "<Control>KP_Add"}},
              {L("Уменьшить", "Zoom Out"), ZoomOut, {"<Control>minus", "<Control>KP_Subtract"}},
-             {L("Фактический размер", "Actual Size"), ActualSize, {"<Control><Shift>0", "<Control>KP_0"}},
+             {L("Фактический размер", "Actual Size"), ActualSize, {"<Control><Alt>0", "<Control>KP_0"}},
          }},
         {L("Окно", "Window"),
          {

@@ -46,7 +46,7 @@ TEST(MainMenu, FourMenusInEitherLanguageWithTheirKeys) {
              "Обновить|<Control>r F5 ", "На главную|<Control><Shift>h ", "-",
              "Увеличить|<Control>equal <Control>plus <Control>KP_Add ",
              "Уменьшить|<Control>minus <Control>KP_Subtract ",
-             "Фактический размер|<Control><Shift>0 <Control>KP_0 "},
+             "Фактический размер|<Control><Alt>0 <Control>KP_0 "},
             {"Окно", "Свернуть|<Control>m ", "Закрыть окно|<Control>w !", "Показать окно CRM|<Control>0 !",
              "Во весь экран|F11 !"},
         }));
@@ -60,7 +60,7 @@ TEST(MainMenu, FourMenusInEitherLanguageWithTheirKeys) {
             {"View", "Back|<Control>bracketleft <Alt>Left ", "Forward|<Control>bracketright <Alt>Right ",
              "Reload|<Control>r F5 ", "Home|<Control><Shift>h ", "-",
              "Zoom In|<Control>equal <Control>plus <Control>KP_Add ",
-             "Zoom Out|<Control>minus <Control>KP_Subtract ", "Actual Size|<Control><Shift>0 <Control>KP_0 "},
+             "Zoom Out|<Control>minus <Control>KP_Subtract ", "Actual Size|<Control><Alt>0 <Control>KP_0 "},
             {"Window", "Minimize|<Control>m ", "Close Window|<Control>w !", "Show CRM Window|<Control>0 !",
              "Enter Full Screen|F11 !"},
         }));

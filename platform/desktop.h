@@ -90,9 +90,10 @@ class WindowEvents {
     virtual void pageFinished(const std::string& title) { (void)title; }
     // The page's title changed, with or without a load; possibly empty (a new page without a title yet).
     virtual void titleChanged(const std::string& title) { (void)title; }
-    // A new page began to show in the view (its load was committed); `uri` is its address, about:blank
-    // for a document loaded with loadHtml.
-    virtual void pageCommitted(const std::string& uri) { (void)uri; }
+    // A new page is about to show in the view, at `uri` (about:blank for a document loaded with loadHtml):
+    // told once the answer for its address has come, before the page is laid out, and again as it begins
+    // to show (its load is committed), which is the only time for a page that needed no answer.
+    virtual void pageArriving(const std::string& uri) { (void)uri; }
     // The user turned the scroll wheel with Ctrl held over the page: one step larger (`in`) or smaller.
     // The page itself never sees such a turn.
     virtual void zoomWheeled(bool in) { (void)in; }

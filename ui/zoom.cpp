@@ -75,7 +75,7 @@ void AppDelegate::zoom(Command command) {
     webView_->setZoom(next / 100);
 }
 
-void AppDelegate::pageCommitted(const std::string& uri) {
+void AppDelegate::pageArriving(const std::string& uri) {
     // The view keeps one zoom for every page it shows: set it again as a page of the other kind comes.
     if (webView_) {
         webView_->setZoom(showsStatusPage(uri) ? 1.0 : zoomLevel() / 100);

@@ -63,7 +63,7 @@ class PageZoom : public ::testing::Test {
     platform::WindowEvents& events() { return installed_.fake.desktop.window->events; }
     std::map<std::string, std::string>& saved() { return installed_.fake.desktop.settingsStore.texts; }
     // The view commits what it shows now, as the real one reports it.
-    void commit() { events().pageCommitted(*view().current); }
+    void commit() { events().pageArriving(*view().current); }
 
     testing::InstalledShell installed_;
 };

@@ -121,7 +121,12 @@ gboolean GtkWebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
                                   WebKitPolicyDecisionType type, gpointer self) {
     auto* webView = static_cast<GtkWebView*>(self);
     if (!isNavigation(type)) {
-        return webView->refuseToShow(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (webView->refuseToShow(response)) {
+            return TRUE;
+        }
+        webView->responseArrived(response);
+        return FALSE;  // WebKit shows what it can and downloads the rest
     }
     const NavigationRequest request = webView->requestFor(navigationAction(decision));
     auto answer = NavigationAnswer::Drop;  // what a failed decision amounts to: nothing loads
@@ -146,12 +151,23 @@ gboolean GtkWebView::refuseToShow(WebKitResponsePolicyDecision* decision) {
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
     const auto saved = std::find(saveOnly_.begin(), saveOnly_.end(), uri != nullptr ? uri : "");
     if (uri == nullptr || saved == saveOnly_.end()) {
-        return FALSE;  // WebKit shows what it can and downloads the rest
+        return FALSE;
     }
     saveOnly_.erase(saved);
     ++refused_;
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
+}
+
+void GtkWebView::responseArrived(WebKitResponsePolicyDecision* decision) {
+    // Told before WebKit lets the page go on: what the answer does to the view (its zoom) is in place
+    // before the page is laid out. A response the view cannot show becomes a download and changes nothing.
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) ||
+        !webkit_response_policy_decision_is_mime_type_supported(decision)) {
+        return;
+    }
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    runGuarded("page arriving", [&] { events_.pageArriving(uri != nullptr ? uri : ""); });
 }
 
 GtkWidget* GtkWebView::createRequested(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
@@ -185,7 +201,7 @@ void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
     if (event == WEBKIT_LOAD_COMMITTED) {
         ++webView->page_;
         const char* uri = webkit_web_view_get_uri(view);
-        runGuarded("page committed", [&] { webView->events_.pageCommitted(uri != nullptr ? uri : ""); });
+        runGuarded("page committed", [&] { webView->events_.pageArriving(uri != nullptr ? uri : ""); });
     }
     if (event == WEBKIT_LOAD_FINISHED && !std::exchange(webView->loadFailed_, false)) {
         // The view's title property can lag behind the load; the page's own title cannot.

@@ -75,6 +75,8 @@ class GtkWebView final : public WebView {
     NavigationRequest requestFor(WebKitNavigationAction* action) const;
     // Drops the response of an address answered "save only": it did not become a download.
     gboolean refuseToShow(WebKitResponsePolicyDecision* decision);
+    // The main page's answer has come, to be shown: WindowEvents::pageArriving.
+    void responseArrived(WebKitResponsePolicyDecision* decision);
     void popupAddressed(WebKitNavigationAction* action);
     void limitedLoadAnswered();
 
