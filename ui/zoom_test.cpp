@@ -96,11 +96,16 @@ TEST_F(PageZoom, StatusPagesShowAtTheirOwnSizeAndTheLevelComesBackWithTheCRM) {
     commit();
     EXPECT_EQ(view().zoom, 1.5);
 
+    // Unzoomed before it loads, and again as it shows (after Back, say).
+    auto& effects = installed_.fake.desktop.effects;
     installed_.shell().showNotResponding();
+    EXPECT_EQ(std::vector<std::string>(effects.end() - 2, effects.end()),
+              (std::vector<std::string>{"zoom 1", "loadHtml"}));
+    events().pageArriving("http://127.0.0.1:8780/");
+    EXPECT_EQ(view().zoom, 1.5);
     commit();
     EXPECT_EQ(view().zoom, 1.0);
     // Nothing to enlarge or print there: the level stays as it was.
-    auto& effects = installed_.fake.desktop.effects;
     const std::size_t before = effects.size();
     for (const Command command : {Command::ZoomIn, Command::ZoomOut, Command::ActualSize, Command::Print}) {
         installed_.shell().perform(command);

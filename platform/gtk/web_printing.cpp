@@ -1,6 +1,7 @@
 #include "platform/gtk/web_printing.h"
 
 namespace halvik::platform {
+
 WebPrinting::WebPrinting(WebKitWebView* view)
     : view_(view), connection_(view, "print", G_CALLBACK(&WebPrinting::printRequested), this) {}
 
@@ -40,9 +41,10 @@ gboolean WebPrinting::printRequested(WebKitWebView*, WebKitPrintOperation* opera
     runGuarded("print request", [&] {
         const auto& choices = static_cast<WebPrinting*>(self)->choices_;
         choices->offerTo(operation);
-        // "finished" comes only for a print that went ahead, once it has.
+        // "finished" comes only for a print that went ahead, once it has. The handler's copy of the choices
+        // is GLib's to free, with the connection.
         g_signal_connect_data(
-            operation, "finished", G_CALLBACK(&WebPrinting::pageFinishedPrinting),
+            operation, "finished", G_CALLBACK(&WebPrinting::printFinished),
             new std::shared_ptr<Choices>(choices),
             [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Choices>*>(data); },
             GConnectFlags(0));
@@ -50,7 +52,7 @@ gboolean WebPrinting::printRequested(WebKitWebView*, WebKitPrintOperation* opera
     return FALSE;  // WebKit's own dialog, for the frame that asked
 }
 
-void WebPrinting::pageFinishedPrinting(WebKitPrintOperation* operation, gpointer choices) {
+void WebPrinting::printFinished(WebKitPrintOperation* operation, gpointer choices) {
     runGuarded("print finished",
                [&] { (*static_cast<std::shared_ptr<Choices>*>(choices))->takeFrom(operation); });
 }

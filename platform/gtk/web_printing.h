@@ -34,7 +34,7 @@ class WebPrinting {
     };
 
     static gboolean printRequested(WebKitWebView*, WebKitPrintOperation* operation, gpointer self);
-    static void pageFinishedPrinting(WebKitPrintOperation* operation, gpointer choices);
+    static void printFinished(WebKitPrintOperation* operation, gpointer choices);
 
     WebKitWebView* view_;
     std::shared_ptr<Choices> choices_ = std::make_shared<Choices>();
