@@ -102,6 +102,13 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     void showWindow();
     void toggleFullScreen();
 
+    // The page shown, on the backend's pages only (ui/printing.cpp, ui/zoom.cpp): printed through the
+    // desktop's print dialog; zoomed by a step in or out (ZoomIn, ZoomOut) or back to its own size
+    // (ActualSize), the level kept in the settings file.
+    void print();
+    void zoom(Command command);
+    double zoomLevel();
+
     // Read access for tests and the entry point.
     const Config& config() const { return config_; }
     const std::vector<std::shared_ptr<platform::ChildTask>>& services() const { return services_; }
@@ -129,6 +136,8 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     void contentProcessEnded() override;
     void pageFinished(const std::string& title) override;
     void titleChanged(const std::string& title) override;
+    void pageArriving(const std::string& uri) override;  // ui/zoom.cpp
+    void zoomWheeled(bool in) override;
     void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override;
     void downloadStarted(std::shared_ptr<platform::Download> download) override;
     void downloadFinished(const std::string& path) override;

@@ -24,6 +24,8 @@ std::vector<MenuModel> mainMenu(bool english) {
          {
              {L("Скрыть Halvik CRM", "Hide Halvik CRM"), Hide, {"<Control>h"}},
              separator(),
+             {L("Напечатать…", "Print…"), Print, {"<Control>p"}},
+             separator(),
              {L("Закрыть Halvik CRM", "Quit Halvik CRM"), Quit, {"<Control>q"}, kReserved},
          }},
         {L("Правка", "Edit"),
@@ -36,13 +38,19 @@ std::vector<MenuModel> mainMenu(bool english) {
              {L("Вставить", "Paste"), Paste, {"<Control>v"}},
              {L("Выбрать все", "Select All"), SelectAll, {"<Control>a"}},
          }},
-        // Alt+Left/Right and F5 are the usual second keys on Linux.
+        // Alt+Left/Right and F5 are the usual second keys on Linux. Ctrl+0, a browser's actual size, shows
+        // the window here: Ctrl+Alt+0 is on the same key (Ctrl+Shift+0 would not do: Shift changes what
+        // the key types, ")" or "=" by the layout), and Ctrl with the keypad's 0 is a browser's own.
         {L("Вид", "View"),
          {
              {L("Назад", "Back"), GoBack, {"<Control>bracketleft", "<Alt>Left"}},
              {L("Вперёд", "Forward"), GoForward, {"<Control>bracketright", "<Alt>Right"}},
              {L("Обновить", "Reload"), Reload, {"<Control>r", "F5"}},
              {L("На главную", "Home"), GoHome, {"<Control><Shift>h"}},
+             separator(),
+             {L("Увеличить", "Zoom In"), ZoomIn, {"<Control>equal", "<Control>plus", "<Control>KP_Add"}},
+             {L("Уменьшить", "Zoom Out"), ZoomOut, {"<Control>minus", "<Control>KP_Subtract"}},
+             {L("Фактический размер", "Actual Size"), ActualSize, {"<Control><Alt>0", "<Control>KP_0"}},
          }},
         {L("Окно", "Window"),
          {
@@ -115,6 +123,14 @@ void AppDelegate::perform(Command command) {
             break;
         case Command::ToggleFullScreen:
             toggleFullScreen();
+            break;
+        case Command::Print:
+            print();
+            break;
+        case Command::ZoomIn:
+        case Command::ZoomOut:
+        case Command::ActualSize:
+            zoom(command);
             break;
     }
 }

@@ -24,6 +24,10 @@ enum class Command {
     CloseWindow,
     ShowWindow,
     ToggleFullScreen,
+    Print,
+    ZoomIn,
+    ZoomOut,
+    ActualSize,
 };
 
 // What an item does: a command of the shell, or an editing command for the page's focused content.

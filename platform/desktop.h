@@ -90,6 +90,13 @@ class WindowEvents {
     virtual void pageFinished(const std::string& title) { (void)title; }
     // The page's title changed, with or without a load; possibly empty (a new page without a title yet).
     virtual void titleChanged(const std::string& title) { (void)title; }
+    // A new page is about to show in the view, at `uri` (about:blank for a document loaded with loadHtml):
+    // told once the answer for its address has come, before the page is laid out, and again as it begins
+    // to show (its load is committed), which is the only time for a page that needed no answer.
+    virtual void pageArriving(const std::string& uri) { (void)uri; }
+    // The user turned the scroll wheel with Ctrl held over the page: one step larger (`in`) or smaller.
+    // The page itself never sees such a turn.
+    virtual void zoomWheeled(bool in) { (void)in; }
     // A page's upload field asks for files; `answer` must be called once, maybe later.
     virtual void fileChooserRequested(bool multiple, std::function<void(ChosenFiles)> answer) {
         (void)multiple;
@@ -153,6 +160,12 @@ class WebView {
     virtual void goForward() = 0;
     virtual void reload() = 0;
     virtual void edit(EditCommand command) = 0;
+    // The zoom of the pages the view shows, 1.0 for their own size; it stays for the pages that follow.
+    virtual void setZoom(double factor) = 0;
+    // The desktop's print dialog for the page shown, modal to the window; returns once it is closed
+    // (other events are handled meanwhile). Printing goes on after that, and cancelling changes nothing.
+    // A page's own window.print() opens the same dialog, with the choices of the last print.
+    virtual void print() = 0;
 };
 
 struct WindowSettings {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace halvik::testing {
 
@@ -263,6 +264,20 @@ void FakeWebView::goForward() {
 
 void FakeWebView::reload() {
     desktop_.effects.push_back("reload");
+}
+
+void FakeWebView::setZoom(double factor) {
+    // Like the real view: setting the zoom it already has changes nothing.
+    if (factor != zoom) {
+        zoom = factor;
+        std::ostringstream text;
+        text << "zoom " << factor;
+        desktop_.effects.push_back(text.str());
+    }
+}
+
+void FakeWebView::print() {
+    desktop_.effects.push_back("print");
 }
 
 void FakeWebView::edit(platform::EditCommand command) {

@@ -181,12 +181,15 @@ class FakeWebView final : public platform::WebView {
     void goForward() override;
     void reload() override;
     void edit(platform::EditCommand command) override;
+    void setZoom(double factor) override;
+    void print() override;
 
     const platform::WebViewSettings settings;
     std::vector<std::string> htmlLoads;
     std::vector<std::string> uriLoads;
     std::vector<platform::EditCommand> edits;  // each also an "edit" effect
     std::optional<std::string> current;        // about:blank after loadHtml, the address after loadUri
+    double zoom = 1.0;                         // each change also a "zoom FACTOR" effect (e.g. "zoom 1.25")
 
   private:
     FakeDesktop& desktop_;

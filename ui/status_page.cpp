@@ -45,6 +45,8 @@ std::string statusPageDocument(std::string_view text) {
 void AppDelegate::showMessage(const std::string& text) {
     // Every caller runs after the window is built; a message before that has nowhere to go.
     if (webView_) {
+        // At its own size from its first layout on: set only as it shows, the zoom would come after it.
+        webView_->setZoom(1.0);
         webView_->loadHtml(statusPageDocument(text));
     }
 }

@@ -31,6 +31,8 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
       popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }),
       downloads_(view_.get(), events),
       fileChooser_(view_.get(), events),
+      printing_(view_.get()),
+      zoomWheel_(GTK_WIDGET(view_.get()), [&events](bool in) { events.zoomWheeled(in); }),
       userActions_(GTK_WIDGET(view_.get())) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
@@ -100,6 +102,16 @@ void GtkWebView::reload() {
     webkit_web_view_reload(view_.get());
 }
 
+void GtkWebView::setZoom(double factor) {
+    if (webkit_web_view_get_zoom_level(view_.get()) != factor) {
+        webkit_web_view_set_zoom_level(view_.get(), factor);
+    }
+}
+
+void GtkWebView::print() {
+    printing_.print();
+}
+
 NavigationRequest GtkWebView::requestFor(WebKitNavigationAction* action) const {
     const bool byTheUser = action != nullptr && webkit_navigation_action_is_user_gesture(action);
     return {.url = requestUri(action), .userAction = byTheUser ? userActions_.latest() : 0, .page = page_};
@@ -109,7 +121,12 @@ gboolean GtkWebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
                                   WebKitPolicyDecisionType type, gpointer self) {
     auto* webView = static_cast<GtkWebView*>(self);
     if (!isNavigation(type)) {
-        return webView->refuseToShow(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (webView->refuseToShow(response)) {
+            return TRUE;
+        }
+        webView->responseArrived(response);
+        return FALSE;  // WebKit shows what it can and downloads the rest
     }
     const NavigationRequest request = webView->requestFor(navigationAction(decision));
     auto answer = NavigationAnswer::Drop;  // what a failed decision amounts to: nothing loads
@@ -134,12 +151,23 @@ gboolean GtkWebView::refuseToShow(WebKitResponsePolicyDecision* decision) {
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
     const auto saved = std::find(saveOnly_.begin(), saveOnly_.end(), uri != nullptr ? uri : "");
     if (uri == nullptr || saved == saveOnly_.end()) {
-        return FALSE;  // WebKit shows what it can and downloads the rest
+        return FALSE;
     }
     saveOnly_.erase(saved);
     ++refused_;
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
+}
+
+void GtkWebView::responseArrived(WebKitResponsePolicyDecision* decision) {
+    // Told before WebKit lets the page go on: what the answer does to the view (its zoom) is in place
+    // before the page is laid out. A response the view cannot show becomes a download and changes nothing.
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) ||
+        !webkit_response_policy_decision_is_mime_type_supported(decision)) {
+        return;
+    }
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    runGuarded("page arriving", [&] { events_.pageArriving(uri != nullptr ? uri : ""); });
 }
 
 GtkWidget* GtkWebView::createRequested(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
@@ -172,6 +200,8 @@ void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
         ++webView->page_;
+        const char* uri = webkit_web_view_get_uri(view);
+        runGuarded("page committed", [&] { webView->events_.pageArriving(uri != nullptr ? uri : ""); });
     }
     if (event == WEBKIT_LOAD_FINISHED && !std::exchange(webView->loadFailed_, false)) {
         // The view's title property can lag behind the load; the page's own title cannot.

@@ -2,8 +2,9 @@
 // under its drag strip, loads what the controller asks and reports what the view does to WindowEvents:
 // navigation decisions, provisional load failures, finished pages, title changes and the end of the web
 // process here;
-// pop-ups (web_popups.h), downloads (web_downloads.h) and upload fields (web_file_chooser.h) through the
-// parts it owns. Created by GtkDesktop; used by the controller through WebView, main thread only.
+// pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
+// (web_printing.h) and Ctrl with the scroll wheel (zoom_wheel.h) through the parts it owns. Created by
+// GtkDesktop; used by the controller through WebView, main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -23,6 +24,8 @@
 #include "platform/gtk/web_downloads.h"
 #include "platform/gtk/web_file_chooser.h"
 #include "platform/gtk/web_popups.h"
+#include "platform/gtk/web_printing.h"
+#include "platform/gtk/zoom_wheel.h"
 
 namespace halvik::platform {
 
@@ -42,6 +45,8 @@ class GtkWebView final : public WebView {
     void goBack() override;
     void goForward() override;
     void reload() override;
+    void setZoom(double factor) override;
+    void print() override;
 
     WebKitWebView* view() const { return view_.get(); }
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
@@ -70,6 +75,8 @@ class GtkWebView final : public WebView {
     NavigationRequest requestFor(WebKitNavigationAction* action) const;
     // Drops the response of an address answered "save only": it did not become a download.
     gboolean refuseToShow(WebKitResponsePolicyDecision* decision);
+    // The main page's answer has come, to be shown: WindowEvents::pageArriving.
+    void responseArrived(WebKitResponsePolicyDecision* decision);
     void popupAddressed(WebKitNavigationAction* action);
     void limitedLoadAnswered();
 
@@ -80,6 +87,8 @@ class GtkWebView final : public WebView {
     WebPopups popups_;
     WebDownloads downloads_;
     WebFileChooser fileChooser_;
+    WebPrinting printing_;
+    ZoomWheel zoomWheel_;
     UserActions userActions_;
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far
