@@ -1,6 +1,12 @@
-// The shell's entry point: works out the configuration once, builds the real platform and the one
-// AppDelegate, and runs the application's main loop. Command-line arguments are not read.
+// The shell's entry point: reads the command line before anything else (so that --version and --help
+// work without a display), works out the configuration once, builds the real platform and the one
+// AppDelegate, and runs the application's main loop.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
 #include "app/app_delegate.h"
+#include "app/command_line.h"
 #include "app/config.h"
 #include "app/installation.h"
 #include "platform/gtk/glib_loop.h"
@@ -11,10 +17,41 @@
 #include "platform/gtk/web_context.h"
 #include "platform/proc_net_port_owners.h"
 
-int main() {
-    halvik::platform::quietMemoryPressureMonitor();
+#ifndef HALVIK_VERSION
+#error "the build defines HALVIK_VERSION (the project's version)"
+#endif
+
+namespace {
+
+halvik::HelpPaths helpPaths(const halvik::Config& config, const halvik::Installation& installation) {
+    const auto web = halvik::platform::defaultWebDataFolders();
+    return {.dataDir = config.dataDir,
+            .settingsFile = halvik::platform::KeyFileSettings::defaultFile(),
+            .webData = web.data,
+            .webCache = web.cache,
+            .resourceDir = installation.resourceDir.value_or("<program folder>/../share/halvik-crm"),
+            .executableDir = installation.executableDir.value_or("<program folder>")};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const halvik::CommandLine line = halvik::parseCommandLine(arguments);
+    if (line.action == halvik::CommandLine::Action::Refuse) {
+        std::fputs(halvik::refusalText(line.refused).c_str(), stderr);
+        return halvik::kUsageStatus;
+    }
+
     const halvik::Config config = halvik::configFromEnvironment();
     const halvik::Installation installation = halvik::currentInstallation();
+    if (line.action != halvik::CommandLine::Action::Run) {
+        const std::string text = line.action == halvik::CommandLine::Action::Version
+                                     ? halvik::versionText(HALVIK_VERSION)
+                                     : halvik::helpText(HALVIK_VERSION, helpPaths(config, installation));
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    halvik::platform::quietMemoryPressureMonitor();
 
     halvik::platform::GtkShellApplication application;
     halvik::platform::GLibClock clock;

@@ -174,6 +174,9 @@ struct WindowSettings {
     int contentHeight = 0;
 };
 
+// The height of the window's top strip (window buttons, then the menus, from its left end).
+inline constexpr int kTopStripHeight = 44;
+
 // The one main window and the web view that fills it, owned together: the view goes with the window,
 // after it. No server-side title bar, a 44-pixel drag strip with the window buttons over the top edge of
 // the web view, resizable at its edges. Closing it only hides it. A frame is the content area on the

@@ -42,6 +42,13 @@ void AppDelegate::buildWindow(std::vector<platform::Menu> menus) {
             window_->center();
         }
     }
+    // A work area smaller than the window (a laptop's screen, or one scaled 2x) or a saved frame whose strip
+    // is out of reach: with no window manager to correct it, the window would open with its buttons and
+    // menus off screen.
+    if (const auto fitted = frameFittedToScreen(window_->frame(), window_->allVisibleScreenFrames(),
+                                                platform::kTopStripHeight)) {
+        window_->setFrame(*fitted);
+    }
     window_->show();
     if (returnToFullScreen) {
         // After the launch handler has returned, so the first status page is asked for before.

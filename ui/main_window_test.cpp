@@ -80,6 +80,43 @@ TEST_F(BuildWindowTest, AFrameSavedOnAMonitorThatIsGoneComesBackCentred) {
     }
 }
 
+TEST_F(BuildWindowTest, ASmallWorkAreaGetsAFittedWindowBeforeItIsShown) {
+    struct Case {
+        std::optional<std::string> saved;
+        bool fullScreen;
+        Effects afterCentring;
+    };
+    const Case cases[] = {
+        // First start: centred at 23,-56, then fitted.
+        {std::nullopt, false, {"center", "frame 23 0 1320 768", "show"}},
+        // A saved frame taller than the screen, and one whose strip is above its top.
+        {"0 -100 1366 900", false, {"center", "frame 0 -100 1366 900", "frame 0 0 1366 768", "show"}},
+        {"100 -20 800 600", false, {"center", "frame 100 -20 800 600", "frame 100 0 800 600", "show"}},
+        // Saved as it was fitted: left alone.
+        {"23 0 1320 768", false, {"center", "frame 23 0 1320 768", "show"}},
+        // As tall as the screen with full screen on: reset to the first-start size, then fitted again.
+        {"23 0 1320 768",
+         true,
+         {"center", "frame 23 0 1320 768", "contentSize 1320x880", "center", "frame 23 0 1320 768", "show",
+          "toggleFullScreen"}},
+    };
+    for (const auto& c : cases) {
+        testing::FakePlatform fake;
+        fake.desktop.screen = platform::Rect{0, 0, 1366, 768};
+        if (c.saved) {
+            fake.desktop.settingsStore.texts["HalvikCRMMain"] = *c.saved;
+        }
+        fake.desktop.settingsStore.booleans["fullScreen"] = c.fullScreen;
+        AppDelegate shell(config_, Installation{}, fake.platform);
+        shell.buildWindow();
+        fake.queue.drain();
+        const Effects& effects = fake.desktop.effects;
+        const auto centred = std::find(effects.begin(), effects.end(), "center");
+        ASSERT_NE(centred, effects.end());
+        EXPECT_EQ(Effects(centred, effects.end()), c.afterCentring) << c.saved.value_or("first start");
+    }
+}
+
 TEST_F(BuildWindowTest, UnreadableSavedFrameLeavesTheWindowCentred) {
     settings().texts["HalvikCRMMain"] = "{{10, 20}, {800, 600}}";
     delegate().buildWindow();

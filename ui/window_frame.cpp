@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kCoordinateMin = -32768;
 constexpr int kCoordinateMax = 32767;
+// How much of the top strip, from its left end, must be on screen: the window buttons and the first menu.
+constexpr int kStripReach = 200;
 
 std::optional<int> parseInt(std::string_view token) {
     int value = 0;
@@ -18,6 +20,13 @@ std::optional<int> parseInt(std::string_view token) {
         return std::nullopt;
     }
     return value;
+}
+
+// The number of pixels `a` and `b` share (0 when they do not meet).
+long long overlap(const platform::Rect& a, const platform::Rect& b) {
+    const long long width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const long long height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return width > 0 && height > 0 ? width * height : 0;
 }
 
 }  // namespace
@@ -60,6 +69,31 @@ bool meetsAnyArea(const platform::Rect& frame, const std::vector<platform::Rect>
         return frame.x < area.x + area.width && area.x < frame.x + frame.width &&
                frame.y < area.y + area.height && area.y < frame.y + frame.height;
     });
+}
+
+std::optional<platform::Rect> frameFittedToScreen(const platform::Rect& frame,
+                                                  const std::vector<platform::Rect>& areas, int stripHeight) {
+    const auto most = std::max_element(areas.begin(), areas.end(), [&](const auto& a, const auto& b) {
+        return overlap(frame, a) < overlap(frame, b);
+    });
+    if (most == areas.end() || overlap(frame, *most) == 0) {
+        return std::nullopt;
+    }
+    const platform::Rect& area = *most;
+    const int right = area.x + area.width;
+    const int bottom = area.y + area.height;
+    const bool fits = frame.width <= area.width && frame.height <= area.height;
+    const bool stripOnArea = area.x <= frame.x && frame.x + std::min(kStripReach, frame.width) <= right &&
+                             area.y <= frame.y && frame.y + std::min(stripHeight, frame.height) <= bottom;
+    if (fits && stripOnArea) {
+        return std::nullopt;
+    }
+    platform::Rect fitted = frame;
+    fitted.width = std::min(frame.width, area.width);
+    fitted.height = std::min(frame.height, area.height);
+    fitted.x = std::clamp(frame.x, area.x, right - fitted.width);
+    fitted.y = std::clamp(frame.y, area.y, bottom - fitted.height);
+    return fitted;
 }
 
 }  // namespace halvik

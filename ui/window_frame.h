@@ -1,5 +1,6 @@
-// Rules of the main window that need no platform: the text a frame is saved as in the settings file, and
-// when a saved frame must be reset before the window returns to full-screen mode. Called by
+// Rules of the main window that need no platform: the text a frame is saved as in the settings file,
+// when a saved frame must be reset before the window returns to full-screen mode, and how a frame is
+// fitted to a screen too small for it. Called by
 // AppDelegate::buildWindow on the main thread; pure functions.
 #pragma once
 
@@ -26,5 +27,13 @@ bool frameTakenFromFullScreen(const platform::Rect& frame, const platform::Rect&
 
 // Whether `frame` shares at least one pixel with one of `areas`.
 bool meetsAnyArea(const platform::Rect& frame, const std::vector<platform::Rect>& areas);
+
+// Where a window with `frame` starts on a desktop whose monitors have the work areas `areas`: none when it
+// may stay as it is, that is when it fits within the work area it overlaps most and its top strip
+// (`stripHeight` pixels) lies on that area from its left end for 200 pixels, where the window buttons and
+// the first menu are. Otherwise `frame` shrunk to that area and moved the least that puts it wholly inside.
+// None when there is no area, or when `frame` meets none (a frame from a monitor that is gone).
+std::optional<platform::Rect> frameFittedToScreen(const platform::Rect& frame,
+                                                  const std::vector<platform::Rect>& areas, int stripHeight);
 
 }  // namespace halvik

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/glib_ptr.h"
 #include "platform/gtk/glib_handles.h"
 
@@ -16,7 +17,7 @@ namespace halvik::platform {
 
 class DragStrip {
   public:
-    static constexpr int kHeight = 44;
+    static constexpr int kHeight = kTopStripHeight;
 
     // `window` is the window the strip moves and whose buttons it holds; it must outlive the strip.
     explicit DragStrip(GtkWindow* window);

@@ -281,7 +281,8 @@ class Run:
         self.data.mkdir()
         (self.data / "keys.env").write_text(f"TS_AUTHKEY={self.plan['key']}\n")
         environment = dict(os.environ, CRM_PORT=str(free_port()), CRM_DATA_DIR=str(self.data),
-                           XDG_CONFIG_HOME=str(self.folder / "config"), HALVIK_BACKEND_MODE=self.plan["backend"])
+                           XDG_CONFIG_HOME=str(self.folder / "config"), XDG_DATA_HOME=str(self.folder / "xdg-data"),
+                           XDG_CACHE_HOME=str(self.folder / "xdg-cache"), HALVIK_BACKEND_MODE=self.plan["backend"])
         environment[MARKER] = self.marker
         with open(self.folder / "shell.log", "wb") as output:
             self.program = subprocess.Popen([str(self.campaign.program)], env=environment, stdout=output,

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     const halvik::testing::TempDir xdg;
     ::setenv("XDG_DATA_HOME", (xdg / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (xdg / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (xdg / "config").c_str(), 1);
     if (!gtk_init_check(nullptr, nullptr)) {
         g_printerr("window tests need an X display: run them through tests/window/xsession.sh\n");
         return 1;
