@@ -26,13 +26,14 @@ The stop is SIGTERM or, where the program has a window, a confirmed quit (Ctrl+Q
 question; in quit-dialog, Return alone). The proxy is replaced while the loop runs, so a stop during the
 replacement is an ordinary stop: SIGTERM to every child, at most the 3-second grace, SIGKILL to what still
 runs, then the exit. Each run must end with: status 0; from the stop to the exit at most 3.2 s where every
-child ends on SIGTERM, and at most the grace plus 1.2 s (4.2 s) where one ignores it (a backend that
-ignores SIGTERM, tunnel-grace): the sanitizer build's own exit took up to 0.72 s after the grace on a
-loaded 2-core machine (EXIT_ALLOWANCE); no process carrying the run's marker once the program has gone
-(those found are reported, then killed by process id); app.log whole: every line with the shell's "[app]"
-is one of its lines, nothing cut into it; in the tunnel moments, no proxy started after the first (when
-the stop came before the old proxy's end); in backend-restart, one line for the killed backend's end and
-none for the stop, and no third backend.
+child ends on SIGTERM, and at most the grace plus 1.0 s (4.0 s) where one outlasts it (a backend that
+ignores SIGTERM, tunnel-grace): after the whole grace the sanitizer build's own exit took 0.04 to 0.69 s
+on a loaded 2-core machine (EXIT_ALLOWANCE). On an overloaded one (load average 12) it took up to 9.5 s
+while the children had all ended within the grace: the summary's two parts tell the stop from the exit. No
+process carrying the run's marker once the program has gone (those found are reported, then killed by
+process id); app.log whole: every line with the shell's "[app]" is one of its lines, nothing cut into it;
+in the tunnel moments, no proxy started after the first (when the stop came before the old proxy's end);
+in backend-restart, one line for the killed backend's end and none for the stop, and no third backend.
 A failed run's folder is kept and named. The summary gives, per moment: runs, runs that reached the
 moment as planned, worst and median time from the stop to the exit, the worst of its two parts (until
 the backend and proxies running at the stop had ended; the program's own exit after that), failures.
@@ -60,7 +61,7 @@ MOMENTS = ["before-backend", "readiness-wait", "after-ready", "tunnel-replacing"
            "backend-restart"]
 SHUTDOWN_GRACE = 3.0  # the program's: SIGTERM to every child, SIGKILL to those still running after it
 EXIT_BOUND = 3.2  # every child ends on SIGTERM
-EXIT_ALLOWANCE = 1.2  # the program's own exit after the grace (see the module's text)
+EXIT_ALLOWANCE = 1.0  # the program's own exit after the grace: 0.69 s at worst, measured (module's text)
 EXIT_BOUND_FULL_GRACE = SHUTDOWN_GRACE + EXIT_ALLOWANCE  # a child ignores SIGTERM
 PROXY_GRACE = 5.0  # the tunnel supervisor's, before SIGKILL to the old proxy
 HANG_BOUND = 20.0  # after the stop: a program still running then has hung
@@ -193,8 +194,13 @@ class Session:
 
     @staticmethod
     def windows(pid):
-        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                              capture_output=True, text=True, timeout=10)
+        # xdotool search dies with an X error, printing nothing, when a window goes while it walks the
+        # window tree: such a search is made again.
+        for _ in range(10):
+            done = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                                  capture_output=True, text=True, timeout=10)
+            if "X Error" not in done.stderr:
+                break
         return done.stdout.split()
 
     @staticmethod
