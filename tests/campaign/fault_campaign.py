@@ -144,8 +144,9 @@ def fixture_children(pid):
                 if int(f.read().rsplit(b")", 1)[1].split()[1]) != pid:
                     continue
             with open(f"/proc/{name}/cmdline", "rb") as f:
-                if f.read().startswith(b"python3\0") and running(int(name)):
-                    found.append(int(name))
+                program = os.path.basename(f.read().split(b"\0")[0])
+            if program.startswith(b"python3") and running(int(name)):
+                found.append(int(name))
         except (OSError, IndexError, ValueError):
             continue
     return found
