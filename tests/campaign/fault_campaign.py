@@ -26,21 +26,23 @@ The stop is SIGTERM or, where the program has a window, a confirmed quit (Ctrl+Q
 question; in quit-dialog, Return alone). The proxy is replaced while the loop runs, so a stop during the
 replacement is an ordinary stop: SIGTERM to every child, at most the 3-second grace, SIGKILL to what still
 runs, then the exit. Each run must end with: status 0; from the stop to the exit at most 3.2 s where every
-child ends on SIGTERM, and at most the grace plus 1.0 s (4.0 s) where one outlasts it (a backend that
-ignores SIGTERM, tunnel-grace): after the whole grace the sanitizer build's own exit took 0.04 to 0.69 s
-on a loaded 2-core machine (EXIT_ALLOWANCE). On an overloaded one (load average 12) it took up to 9.5 s
-while the children had all ended within the grace: the summary's two parts tell the stop from the exit. No
-process carrying the run's marker once the program has gone (those found are reported, then killed by
-process id); app.log whole: every line with the shell's "[app]" is one of its lines, nothing cut into it;
-in the tunnel moments, no proxy started after the first (when the stop came before the old proxy's end);
-in backend-restart, one line for the killed backend's end and none for the stop, and no third backend.
+child ends on SIGTERM at once, and at most the grace plus 2.5 s (5.5 s) where one takes its time or
+ignores it (the tunnel moments, a backend that ignores SIGTERM). Measured in a long form of 89 runs on the
+sanitizer build, on a 2-core machine with a load average of 4 to 9: a child that ignored SIGTERM had ended
+3.01 to 3.16 s after the stop, and the program's own exit after its children took up to 2.18 s (median
+1.25 s; EXIT_ALLOWANCE); at a load average of 12 that exit alone took up to 9.5 s. The summary's two parts
+tell the stop from the exit. No process carrying the run's marker once the program has gone (those found
+are reported, then killed by process id); app.log whole: every line with the shell's "[app]" is one of its
+lines, nothing cut into it; in the tunnel moments, no proxy started after the first (when the stop came
+before the old proxy's end); in backend-restart, one line for the killed backend's end and none for the
+stop, and no third backend.
 A failed run's folder is kept and named. The summary gives, per moment: runs, runs that reached the
 moment as planned, worst and median time from the stop to the exit, the worst of its two parts (until
 the backend and proxies running at the stop had ended; the program's own exit after that), failures.
 Exit status 1 on any failure.
 
 Only the long form gives after-ready and quit-dialog a backend that ignores SIGTERM: each such run
-spends the whole grace, which the short form keeps to the one moment that is about it (tunnel-grace).
+spends the whole grace, which the short form keeps to the moment that is about it (tunnel-grace).
 """
 import argparse
 import os
@@ -61,7 +63,7 @@ MOMENTS = ["before-backend", "readiness-wait", "after-ready", "tunnel-replacing"
            "backend-restart"]
 SHUTDOWN_GRACE = 3.0  # the program's: SIGTERM to every child, SIGKILL to those still running after it
 EXIT_BOUND = 3.2  # every child ends on SIGTERM
-EXIT_ALLOWANCE = 1.0  # the program's own exit after the grace: 0.69 s at worst, measured (module's text)
+EXIT_ALLOWANCE = 2.5  # the program's own exit after its children: 2.18 s at worst, measured (module's text)
 EXIT_BOUND_FULL_GRACE = SHUTDOWN_GRACE + EXIT_ALLOWANCE  # a child ignores SIGTERM
 PROXY_GRACE = 5.0  # the tunnel supervisor's, before SIGKILL to the old proxy
 HANG_BOUND = 20.0  # after the stop: a program still running then has hung
@@ -376,8 +378,9 @@ class Run:
         try:
             getattr(self, self.moment.replace("-", "_"))()
             self.stop()
-            stubborn = self.moment == "tunnel-grace" or self.plan["backend"] == "ignore-term"
-            bound = EXIT_BOUND_FULL_GRACE if stubborn else EXIT_BOUND
+            # A child that takes its time over SIGTERM, or ignores it, holds the stop for up to the grace.
+            slow_child = self.moment in ("tunnel-replacing", "tunnel-grace")
+            bound = EXIT_BOUND_FULL_GRACE if slow_child or self.plan["backend"] == "ignore-term" else EXIT_BOUND
             self.wait_for_the_exit(exit_watch)
             status = self.program.wait()
             if status != 0:
