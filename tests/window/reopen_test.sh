@@ -10,29 +10,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 start_shell "$program" "$work"
-wait_for 30 shell_window || fail "no window"
-first=$(shell_window)
+wait_for 60 shell_window >/dev/null || fail "no window"
+first=$(shell_window) || fail "the window went before its id was read"
 no_window() { ! shell_window >/dev/null; }
 
-# Closed through the window manager (its Alt+F4), as a user would. Activation and key are separate
-# steps: `windowactivate --sync` was seen to fail with BadWindow while the window manager had no active
-# window yet, and then it never sent the key. If the key still closes nothing, the window manager's own
-# close request (what its Alt+F4 sends) is the second try; a program that ignored the close would stay
-# visible after both.
+# Closed through the window manager (its Alt+F4), as a user would. Its Alt+F4 closes the active window,
+# so the key is typed once the window manager reports this one active.
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$first" ]; }
-close_by_key() {
-    xdotool windowactivate "$first" 2>/dev/null
-    wait_for 5 is_active || echo "Alt+F4: the window manager did not report the window active"
-    xdotool key alt+F4
-    wait_for 5 no_window
-}
-close_by_request() {
-    echo "Alt+F4 closed nothing; asking the window manager to close the window"
-    wmctrl -i -c "$first"
-    wait_for 10 no_window
-}
-need_tools wmctrl
-close_by_key || close_by_request || fail "window still visible after Alt+F4 and the window manager's close"
+xdotool windowactivate "$first" || fail "xdotool could not ask for window $first to be activated"
+wait_for 10 is_active || fail "the window manager never made the window active"
+xdotool key alt+F4
+wait_for 10 no_window || fail "window still visible 10 s after Alt+F4"
 kill -0 "$SHELL_PID" 2>/dev/null || fail "the program ended when its window was closed"
 
 # Started again with the same settings: the running one shows its window, the new one ends with 0.
@@ -40,7 +28,7 @@ CRM_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/xd
     XDG_CACHE_HOME="$work/xdg-cache" timeout 20 "$program" >>"$work/shell.log" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "second start exited with $status"
-wait_for 10 shell_window || fail "window not shown again"
+wait_for 10 shell_window >/dev/null || fail "window not shown again"
 [ "$(shell_window)" = "$first" ] || fail "a different window came back"
 stop_shell_checked "first start"
 echo "closed window came back on the second start"

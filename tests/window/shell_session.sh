@@ -77,14 +77,28 @@ wait_for() {
     done
 }
 
+# visible_windows PID: prints the ids of the visible windows of PID. xdotool search lists the whole window
+# tree first and then looks at each window: one destroyed in between (a window manager's frame, a
+# toolkit's passing window) ends it with an X error (BadWindow) and no output, just as if PID had no
+# window. Such a search is made again (at most 10 times in all).
+visible_windows() {
+    search_tries=1
+    found=$(xdotool search --onlyvisible --pid "$1" 2>&1)
+    while [ "${found#*X Error}" != "$found" ] && [ "$search_tries" -lt 10 ]; do
+        search_tries=$((search_tries + 1))
+        found=$(xdotool search --onlyvisible --pid "$1" 2>&1)
+    done
+    printf '%s\n' "$found" | grep -x '[0-9][0-9]*'
+}
+
 # shell_window: prints the id of the program's visible window, if it has one.
 shell_window() {
-    xdotool search --onlyvisible --pid "$SHELL_PID" 2>/dev/null | head -n 1 | grep .
+    visible_windows "$SHELL_PID" | head -n 1 | grep .
 }
 
 # dialog_window MAIN: prints a visible window of the program other than its main window MAIN (a dialog).
 dialog_window() {
-    xdotool search --onlyvisible --pid "$SHELL_PID" 2>/dev/null | grep -vx "$1" | head -n 1 | grep .
+    visible_windows "$SHELL_PID" | grep -vx "$1" | head -n 1 | grep .
 }
 
 # window_geometry: prints "X Y WIDTH HEIGHT" of the program's window as the X server has it
