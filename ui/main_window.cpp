@@ -1,4 +1,5 @@
 #include "app/app_delegate.h"
+#include "app/language.h"
 #include "ui/full_screen.h"
 #include "ui/window_frame.h"
 
@@ -14,7 +15,12 @@ constexpr const char* kFrameKey = "HalvikCRMMain";
 void AppDelegate::buildWindow(std::vector<platform::Menu> menus) {
     window_ = platform_.desktop.createWindow(
         {.title = "Halvik CRM", .contentWidth = kContentWidth, .contentHeight = kContentHeight},
-        {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true}, *this);
+        {.applicationName = "HalvikCRMApp",
+         .drawsBackground = false,
+         .backForwardGestures = true,
+         .spellingLanguages = spellingLanguages(english()),
+         .developerTools = config_.developerTools},
+        *this);
     webView_ = &window_->webView();
     if (!menus.empty()) {
         window_->setMenuBar(std::move(menus));

@@ -31,6 +31,8 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
       popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }),
       downloads_(view_.get(), events),
       fileChooser_(view_.get(), events),
+      permissions_(view_.get(), events),
+      developerTools_(view_.get(), settings.developerTools),
       userActions_(GTK_WIDGET(view_.get())) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
@@ -41,6 +43,10 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
     if (!settings.drawsBackground) {
         const GdkRGBA clear{1.0, 1.0, 1.0, 0.0};
         webkit_web_view_set_background_color(view_.get(), &clear);
+    }
+    for (const auto& notice :
+         setSpellChecking(webkit_web_view_get_context(view_.get()), settings.spellingLanguages)) {
+        runGuarded("spelling notice", [&] { events_.platformNotice(notice); });
     }
     WebKitWebView* view = view_.get();
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(&GtkWebView::decidePolicy), this);

@@ -2,8 +2,10 @@
 // under its drag strip, loads what the controller asks and reports what the view does to WindowEvents:
 // navigation decisions, provisional load failures, finished pages, title changes and the end of the web
 // process here;
-// pop-ups (web_popups.h), downloads (web_downloads.h) and upload fields (web_file_chooser.h) through the
-// parts it owns. Created by GtkDesktop; used by the controller through WebView, main thread only.
+// pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), permissions and
+// notifications (web_permissions.h) and the web inspector (developer_tools.h) through the parts it owns;
+// spell checking on the shell's web context. Created by GtkDesktop; used by the controller through WebView,
+// main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -18,10 +20,12 @@
 
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
+#include "platform/gtk/developer_tools.h"
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/user_actions.h"
 #include "platform/gtk/web_downloads.h"
 #include "platform/gtk/web_file_chooser.h"
+#include "platform/gtk/web_permissions.h"
 #include "platform/gtk/web_popups.h"
 
 namespace halvik::platform {
@@ -80,6 +84,8 @@ class GtkWebView final : public WebView {
     WebPopups popups_;
     WebDownloads downloads_;
     WebFileChooser fileChooser_;
+    WebPermissions permissions_;
+    DeveloperTools developerTools_;
     UserActions userActions_;
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far

@@ -65,6 +65,11 @@ struct WebContext {
 // A new context on `folders` (in memory when they cannot be used), sandboxed when `tools` allow it.
 WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& tools = {});
 
+// Turns spell checking in text fields on with `languages` (off when there are none). WebKit leaves out a
+// language whose dictionary is not installed; a notice for each of those, for the application log.
+std::vector<std::string> setSpellChecking(WebKitWebContext* context,
+                                          const std::vector<std::string>& languages);
+
 // The shell's one context, made on the first call on the default folders; its notices go to `events`
 // (and to standard error) then. Later calls return the same context.
 WebKitWebContext* shellWebContext(WindowEvents& events);
