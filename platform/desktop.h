@@ -170,6 +170,9 @@ struct WebViewSettings {
     // Spell checking in text fields with these dictionaries (e.g. "en_US"); none: off. A language with no
     // dictionary installed is left out.
     std::vector<std::string> spellingLanguages = {};
+    // Origins ("http://127.0.0.1:8780") whose pages may show notifications without asking: their pages
+    // find the permission granted from the start.
+    std::vector<std::string> notificationOrigins = {};
     // WebKit's web inspector: its context-menu item and Ctrl+Shift+I.
     bool developerTools = false;
 };

@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/language.h"
 #include "ui/full_screen.h"
+#include "ui/permissions.h"
 #include "ui/window_frame.h"
 
 namespace halvik {
@@ -19,6 +20,7 @@ void AppDelegate::buildWindow(std::vector<platform::Menu> menus) {
          .drawsBackground = false,
          .backForwardGestures = true,
          .spellingLanguages = spellingLanguages(english()),
+         .notificationOrigins = {notificationOrigin(config_.port)},
          .developerTools = config_.developerTools},
         *this);
     webView_ = &window_->webView();

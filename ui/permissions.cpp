@@ -10,6 +10,10 @@ bool permissionGranted(const platform::PermissionRequest& request, std::int64_t 
            isBackendPage(*request.pageUrl, port);
 }
 
+std::string notificationOrigin(std::int64_t port) {
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
 std::string permissionName(platform::PermissionKind kind) {
     using platform::PermissionKind;
     switch (kind) {

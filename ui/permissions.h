@@ -14,6 +14,9 @@ namespace halvik {
 // True only for notifications asked by a page of the backend (http, host "127.0.0.1" as written, `port`).
 bool permissionGranted(const platform::PermissionRequest& request, std::int64_t port);
 
+// The backend's origin, whose pages find notifications allowed from the start: "http://127.0.0.1:<port>".
+std::string notificationOrigin(std::int64_t port);
+
 // The words for `kind` in the log: "notifications", "camera", "camera and microphone", "location", ...
 std::string permissionName(platform::PermissionKind kind);
 

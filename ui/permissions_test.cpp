@@ -102,6 +102,15 @@ TEST_F(PermissionEventsTest, GrantsTheBackendsNotificationsQuietlyAndLogsEachDen
                          "\n[app] permission denied: notifications, asked by http://127.0.0.1:1/\n");
 }
 
+TEST_F(PermissionEventsTest, TheBackendsPagesFindNotificationsAllowedFromTheStart) {
+    const auto& origins = installed_.fake.desktop.webView->settings.notificationOrigins;
+    EXPECT_EQ(origins,
+              std::vector<std::string>{"http://127.0.0.1:" + std::to_string(installed_.config.port)});
+    // The same pages the request rule grants.
+    EXPECT_TRUE(permissionGranted(asked(PermissionKind::Notifications, origins.at(0) + "/deals"),
+                                  installed_.config.port));
+}
+
 TEST_F(PermissionEventsTest, AClickedNotificationBringsTheWindowBack) {
     testing::FakeWindow& window = *installed_.fake.desktop.window;
     window.minimize();

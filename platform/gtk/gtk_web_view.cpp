@@ -31,7 +31,7 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
       popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }),
       downloads_(view_.get(), events),
       fileChooser_(view_.get(), events),
-      permissions_(view_.get(), events),
+      permissions_(view_.get(), events, settings.notificationOrigins),
       developerTools_(view_.get(), settings.developerTools),
       userActions_(GTK_WIDGET(view_.get())) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());

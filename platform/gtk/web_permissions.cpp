@@ -1,6 +1,7 @@
 #include "platform/gtk/web_permissions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace halvik::platform {
 
@@ -44,10 +45,28 @@ PermissionKind permissionKind(WebKitPermissionRequest* request) {
     return PermissionKind::Other;
 }
 
-WebPermissions::WebPermissions(WebKitWebView* view, WindowEvents& events) : events_(events) {
+WebPermissions::WebPermissions(WebKitWebView* view, WindowEvents& events,
+                               std::vector<std::string> notificationOrigins)
+    : events_(events), notificationOrigins_(std::move(notificationOrigins)) {
+    // Measured with WebKitGTK 2.50: a page of the shell that asks while it loads is denied by WebKit
+    // without any "permission-request" (a page asking later, or in a bare view, is not); a web process
+    // told the allowed origins at its start grants them at once.
+    WebKitWebContext* context = webkit_web_view_get_context(view);
+    initializeNotifications(context, this);
+    connections_.emplace_back(context, "initialize-notification-permissions",
+                              G_CALLBACK(&WebPermissions::initializeNotifications), this);
     connections_.emplace_back(view, "permission-request", G_CALLBACK(&WebPermissions::permissionRequested),
                               this);
     connections_.emplace_back(view, "show-notification", G_CALLBACK(&WebPermissions::showNotification), this);
+}
+
+void WebPermissions::initializeNotifications(WebKitWebContext* context, gpointer self) {
+    GList* allowed = nullptr;
+    for (const auto& origin : static_cast<WebPermissions*>(self)->notificationOrigins_) {
+        allowed = g_list_prepend(allowed, webkit_security_origin_new_for_uri(origin.c_str()));
+    }
+    webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 }
 
 gboolean WebPermissions::permissionRequested(WebKitWebView* view, WebKitPermissionRequest* request,
