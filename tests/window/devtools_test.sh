@@ -1,7 +1,8 @@
 #!/bin/sh
-# The web inspector in the real program, on the fixture's key page (mode keys), which reports each keydown
-# to the backend. By default Ctrl+Shift+I is the page's like any key and no inspector opens; with
-# HALVIK_DEVTOOLS=1 it opens WebKit's inspector in a window of its own and the page does not see it.
+# The web inspector's key in the real program, on the fixture's key page (mode keys), which reports each
+# keydown to the backend. By default Ctrl+Shift+I is the page's like any key and no window opens; with
+# HALVIK_DEVTOOLS=1 the page does not see it: it opens the inspector (WebKit docks it in the view; that it
+# opens is shown by the window tests of the web view, web_permissions_test.cpp).
 #   tests/window/xsession.sh tests/window/devtools_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,11 +40,8 @@ HALVIK_DEVTOOLS=1 HALVIK_BACKEND_MODE=keys start_shell "$program" "$work"
 first_load "start with HALVIK_DEVTOOLS=1"
 main=$(shell_window) || fail "no window"
 press ctrl+shift+i || fail "no window to press keys in"
-wait_for 30 other_window >/dev/null || fail "Ctrl+Shift+I with HALVIK_DEVTOOLS=1 opened no inspector"
-name=$(xdotool getwindowname "$(other_window)")
-case $name in *Inspector*) ;; *) fail "the window Ctrl+Shift+I opened is not the inspector: '$name'" ;; esac
 press ctrl+g
 expect "/key?k=ctrl%2Bg&n=1" "barrier after Ctrl+Shift+I"
-seen "/key?k=ctrl%2Bshift%2Bi&n=1" && fail "the page saw Ctrl+Shift+I although it opened the inspector"
+seen "/key?k=ctrl%2Bshift%2Bi&n=1" && fail "the page saw Ctrl+Shift+I although the inspector takes it"
 stop_shell_checked "inspector on"
-echo "HALVIK_DEVTOOLS=1: Ctrl+Shift+I opened '$name', the page did not see it"
+echo "HALVIK_DEVTOOLS=1: Ctrl+Shift+I went to the inspector, not to the page"

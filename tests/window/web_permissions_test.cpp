@@ -129,7 +129,7 @@ bool has(const std::vector<WebKitContextMenuAction>& actions, WebKitContextMenuA
     return std::find(actions.begin(), actions.end(), action) != actions.end();
 }
 
-TEST_F(WebPermissionsTest, AMisspeltWordsMenuHasGuessesAndInspectElementOnlyWithDeveloperTools) {
+TEST_F(WebPermissionsTest, AMisspeltWordsMenuHasGuessesAndTheInspectorIsThereOnlyWithDeveloperTools) {
     for (const bool tools : {false, true}) {
         SCOPED_TRACE(tools ? "developer tools on" : "developer tools off");
         window_.reset();
@@ -137,14 +137,25 @@ TEST_F(WebPermissionsTest, AMisspeltWordsMenuHasGuessesAndInspectElementOnlyWith
         webView().loadHtml(
             "<!doctype html><body style='margin:0'><textarea id=f style='position:absolute;left:0;top:100px;"
             "width:600px;height:100px;font:32px sans-serif;border:0;padding:0'>wrold </textarea><script>"
+            "addEventListener('keydown', e => { if (e.key == 'I') document.title = 'page got it'; });"
             "f.focus(); document.title = 'ready'</script></body>");
-        ASSERT_TRUE(runUntil([&] {
-            const char* t = webkit_web_view_get_title(webView().view());
-            return t != nullptr && std::string(t) == "ready";
-        }));
+        ASSERT_TRUE(runUntil([&] { return title() == "ready"; }));
         const auto actions = contextMenuAt(webView(), 30, 120);
         EXPECT_TRUE(has(actions, WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS));
         EXPECT_EQ(has(actions, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT), tools);
+
+        // Ctrl+Shift+I: the inspector's with the tools on (WebKit binds no key to it), the page's without.
+        WebKitWebInspector* inspector = webkit_web_view_get_inspector(webView().view());
+        const auto at = testing::onScreen(webView().widget(), 300, 120);
+        ASSERT_TRUE(testing::clickAt(at.x, at.y));
+        ASSERT_TRUE(testing::xdotool({"key", "--clearmodifiers", "ctrl+shift+i"}));
+        if (tools) {
+            EXPECT_TRUE(runUntil([&] { return webkit_web_inspector_get_web_view(inspector) != nullptr; }));
+            EXPECT_EQ(title(), "ready");
+        } else {
+            EXPECT_TRUE(runUntil([&] { return title() == "page got it"; })) << title();
+            EXPECT_EQ(webkit_web_inspector_get_web_view(inspector), nullptr);
+        }
     }
 }
 
