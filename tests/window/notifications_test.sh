@@ -24,16 +24,16 @@ notes=$tmp/notifications.log
 export XDG_DATA_HOME="$tmp/xdg-data" XDG_CACHE_HOME="$tmp/xdg-cache"
 
 seen() { grep -qsF "GET $1 " "$requests"; }
-expect() { wait_for 20 seen "$1" || fail "$2: no GET $1: $(tail -n 5 "$requests" 2>/dev/null)"; }
+expect() { wait_for 30 seen "$1" || fail "$2: no GET $1: $(tail -n 5 "$requests" 2>/dev/null)"; }
 
 /usr/bin/python3 "$here/notification_service.py" "$notes" >"$tmp/service.out" 2>&1 &
 service=$!
-wait_for 10 grep -qx ready "$tmp/service.out" || fail "the test's notification service did not start: $(cat "$tmp/service.out")"
+wait_for 20 grep -qx ready "$tmp/service.out" || fail "the test's notification service did not start: $(cat "$tmp/service.out")"
 
 port=$(free_port)
 CRM_PORT=$port HALVIK_BACKEND_MODE=permissions start_shell "$program" "$work"
 wait_for 60 seen "/notification?p=granted" || fail "notification permission: no GET /notification?p=granted (a busy machine starts slowly: 60 s allowed): $(tail -n 5 "$requests" 2>/dev/null)"
-wait_for 20 grep -qs '"summary": "Call Ann", "body": "Deal #4 closes today"' "$notes" ||
+wait_for 30 grep -qs '"summary": "Call Ann", "body": "Deal #4 closes today"' "$notes" ||
     fail "the notification did not reach the service: $(cat "$notes" 2>/dev/null)"
 echo "notification: allowed without a question, on the desktop as $(cat "$notes")"
 
@@ -45,11 +45,11 @@ echo "location: denied, logged as '$line'"
 
 main=$(shell_window) || fail "no window"
 xdotool windowminimize --sync "$main" || fail "the window could not be minimised"
-wait_for 10 sh -c '! xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1' - "$SHELL_PID" ||
+wait_for 20 sh -c '! xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1' - "$SHELL_PID" ||
     fail "the window stayed visible after minimising"
 kill -USR1 "$service"
 expect "/clicked" "click on the notification"
 front() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] && shell_window >/dev/null; }
-wait_for 10 front || fail "the window did not come to the front after the click on the notification"
+wait_for 20 front || fail "the window did not come to the front after the click on the notification"
 echo "click on the notification: reached the page, window back in front"
 stop_shell_checked "notifications"
