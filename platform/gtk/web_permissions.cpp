@@ -48,9 +48,9 @@ PermissionKind permissionKind(WebKitPermissionRequest* request) {
 WebPermissions::WebPermissions(WebKitWebView* view, WindowEvents& events,
                                std::vector<std::string> notificationOrigins)
     : events_(events), notificationOrigins_(std::move(notificationOrigins)) {
-    // Measured with WebKitGTK 2.50: a page of the shell that asks while it loads is denied by WebKit
-    // without any "permission-request" (a page asking later, or in a bare view, is not); a web process
-    // told the allowed origins at its start grants them at once.
+    // WebKitGTK 2.50 answers a Notification.requestPermission() made while a page loads with "denied" and
+    // no "permission-request" (one made later reaches permissionRequested), so the allowed origins are given
+    // to every web process at its start: their pages find the permission granted and show notifications.
     WebKitWebContext* context = webkit_web_view_get_context(view);
     initializeNotifications(context, this);
     connections_.emplace_back(context, "initialize-notification-permissions",
