@@ -142,6 +142,9 @@ class AppDelegate final : public platform::ApplicationEvents, private platform::
     void downloadStarted(std::shared_ptr<platform::Download> download) override;
     void downloadFinished(const std::string& path) override;
     void downloadFailed(const std::string& path, const std::string& reason) override;
+    // Permissions and notifications (ui/permissions.cpp).
+    bool permissionRequested(const platform::PermissionRequest& request) override;
+    void notificationActivated() override;
     void platformNotice(const std::string& line) override;  // services/app_log.cpp
 
     const Config config_;

@@ -76,6 +76,10 @@ std::filesystem::path dataDirFrom(std::optional<std::string_view> crmDataDir,
     return base / "Halvik CRM";
 }
 
+bool developerToolsWanted(std::optional<std::string_view> value) {
+    return value == "1";
+}
+
 Config configFromEnvironment() {
     Config config;
     config.homeDir = g_get_home_dir();
@@ -90,6 +94,7 @@ Config configFromEnvironment() {
     if (error) {
         config.dataDir = dataDir;
     }
+    config.developerTools = developerToolsWanted(environmentValue("HALVIK_DEVTOOLS"));
     return config;
 }
 

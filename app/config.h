@@ -18,6 +18,7 @@ struct Config {
     std::string home;               // "http://127.0.0.1:<port>/"
     std::filesystem::path dataDir;  // taken as it stands; may be relative
     std::string homeDir = {};       // the user's home directory, for naming folders as "~/…"
+    bool developerTools = false;    // HALVIK_DEVTOOLS: the web inspector is on
 };
 
 // CRM_PORT: an optional sign, then ASCII digits only, within the signed 64-bit range; no trimming.
@@ -34,8 +35,11 @@ bool portIsUsable(std::int64_t port);
 std::filesystem::path dataDirFrom(std::optional<std::string_view> crmDataDir,
                                   std::optional<std::string_view> xdgDataHome, const std::string& homeDir);
 
-// Reads CRM_PORT, CRM_DATA_DIR, XDG_DATA_HOME and the user's home directory. A relative data directory
-// is made absolute against the current directory (no tilde expansion, links left as they are).
+// HALVIK_DEVTOOLS: exactly "1" turns the web inspector on; anything else, or no value, leaves it off.
+bool developerToolsWanted(std::optional<std::string_view> value);
+
+// Reads CRM_PORT, CRM_DATA_DIR, XDG_DATA_HOME, HALVIK_DEVTOOLS and the user's home directory. A relative data
+// directory is made absolute against the current directory (no tilde expansion, links left as they are).
 Config configFromEnvironment();
 
 }  // namespace halvik

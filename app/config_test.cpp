@@ -138,6 +138,20 @@ TEST(ConfigFromEnvironment, RelativeDataDirectoryIsBelowTheCurrentDirectory) {
     }
 }
 
+TEST(DeveloperTools, OnlyExactlyOneTurnsThemOn) {
+    struct Case {
+        std::optional<std::string> value;
+        bool on;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, false}, Case{"", false}, Case{"0", false}, Case{"1", true}, Case{" 1", false},
+          Case{"1\n", false}, Case{"true", false}, Case{"yes", false}, Case{"01", false}}) {
+        testing::ScopedEnv variable("HALVIK_DEVTOOLS", c.value);
+        EXPECT_EQ(configFromEnvironment().developerTools, c.on) << c.value.value_or("(unset)");
+        EXPECT_EQ(developerToolsWanted(c.value), c.on);
+    }
+}
+
 TEST(ConfigFromEnvironment, FallsBackWithoutAMessage) {
     testing::ScopedEnv port("CRM_PORT", "9000\n");
     testing::ScopedEnv dir("CRM_DATA_DIR", "");

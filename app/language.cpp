@@ -45,6 +45,14 @@ bool selectsEnglish(std::optional<std::string_view> content) {
     return std::string_view(begin, static_cast<std::size_t>(end - begin)) == "en";
 }
 
+std::vector<std::string> spellingLanguages(bool english) {
+    // English too under a Russian interface: a CRM's notes and mails mix both.
+    if (english) {
+        return {"en_US"};
+    }
+    return {"ru_RU", "en_US"};
+}
+
 bool AppDelegate::english() const {
     return selectsEnglish(fileContents(config_.dataDir / "ui_language"));
 }

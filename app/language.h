@@ -1,10 +1,12 @@
 // The interface language: Russian unless the data directory's `ui_language` file says "en". Read afresh
 // at every call, so a change reaches every text chosen afterwards. The rule on the file's content is a
-// free function so that it can be tested on its own.
+// free function so that it can be tested on its own, and so is the choice of spelling dictionaries.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvik {
 
@@ -12,5 +14,9 @@ namespace halvik {
 // "en" once white space and line ends (Unicode separators, U+0009..U+000D, U+0085) are trimmed from both
 // ends. Content that is not valid UTF-8 selects Russian.
 bool selectsEnglish(std::optional<std::string_view> content);
+
+// The dictionaries text fields are checked with: the interface language's and English (Russian first), or
+// English alone, as named by Debian's hunspell packages (hunspell-ru, hunspell-en-us).
+std::vector<std::string> spellingLanguages(bool english);
 
 }  // namespace halvik

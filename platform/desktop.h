@@ -58,6 +58,29 @@ enum class NavigationAnswer {
     SaveOnly,  // goes ahead only as a download (a link offered with `download`): nothing of it is shown
 };
 
+// What a page asked to use, in a permission request.
+enum class PermissionKind {
+    Notifications,
+    Camera,
+    Microphone,
+    CameraAndMicrophone,
+    ScreenSharing,
+    Location,
+    PointerLock,
+    ProtectedMedia,  // encrypted media's key system
+    MediaDevices,    // the list of cameras and microphones
+    Clipboard,
+    StorageAccess,  // a site's own data while embedded in another
+    MediaPlugins,   // installing missing media plugins
+    Other,
+};
+
+struct PermissionRequest {
+    PermissionKind kind = PermissionKind::Other;
+    // The address of the page that asked (the request names no frame); none before the first load.
+    std::optional<std::string> pageUrl;
+};
+
 // Files chosen for a page's upload field: the paths in the chooser's order, or none when cancelled.
 using ChosenFiles = std::optional<std::vector<std::string>>;
 
@@ -109,6 +132,13 @@ class WindowEvents {
         (void)path;
         (void)reason;
     }
+    // A page asks for a permission; true grants it, false denies it. Answered at once, never by the user.
+    virtual bool permissionRequested(const PermissionRequest& request) {
+        (void)request;
+        return false;
+    }
+    // The user activated (clicked) one of the page's notifications on the desktop.
+    virtual void notificationActivated() {}
     // Something the platform had to work around while it built the window or its web view (damaged web
     // data, no sandbox), as one line for the application log.
     virtual void platformNotice(const std::string& line) { (void)line; }
@@ -144,6 +174,14 @@ struct WebViewSettings {
     std::string applicationName;  // added to the user agent of every request
     bool drawsBackground = true;  // false: where a page paints nothing, the window shows through
     bool backForwardGestures = false;
+    // Spell checking in text fields with these dictionaries (e.g. "en_US"); none: off. A language with no
+    // dictionary installed is left out.
+    std::vector<std::string> spellingLanguages = {};
+    // Origins ("http://127.0.0.1:8780") whose pages may show notifications without asking: their pages
+    // find the permission granted from the start.
+    std::vector<std::string> notificationOrigins = {};
+    // WebKit's web inspector: its context-menu item and Ctrl+Shift+I.
+    bool developerTools = false;
 };
 
 class WebView {

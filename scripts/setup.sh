@@ -13,6 +13,7 @@ packages=(
     desktop-file-utils appstream weston
     fonts-dejavu-core fonts-dejavu-extra
     bubblewrap xdg-dbus-proxy
+    hunspell-en-us hunspell-ru python3-gi
 )
 
 missing=()

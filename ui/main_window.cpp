@@ -1,5 +1,7 @@
 #include "app/app_delegate.h"
+#include "app/language.h"
 #include "ui/full_screen.h"
+#include "ui/permissions.h"
 #include "ui/window_frame.h"
 
 namespace halvik {
@@ -14,7 +16,13 @@ constexpr const char* kFrameKey = "HalvikCRMMain";
 void AppDelegate::buildWindow(std::vector<platform::Menu> menus) {
     window_ = platform_.desktop.createWindow(
         {.title = "Halvik CRM", .contentWidth = kContentWidth, .contentHeight = kContentHeight},
-        {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true}, *this);
+        {.applicationName = "HalvikCRMApp",
+         .drawsBackground = false,
+         .backForwardGestures = true,
+         .spellingLanguages = spellingLanguages(english()),
+         .notificationOrigins = {notificationOrigin(config_.port)},
+         .developerTools = config_.developerTools},
+        *this);
     webView_ = &window_->webView();
     if (!menus.empty()) {
         window_->setMenuBar(std::move(menus));

@@ -44,6 +44,37 @@ TEST_F(BuildWindowTest, FirstStartShowsACentredWindowThenTheStartingPage) {
     EXPECT_TRUE(delegate_->hasWindow());
 }
 
+TEST_F(BuildWindowTest, TextFieldsAreCheckedInTheInterfaceLanguageAndEnglish) {
+    struct Case {
+        std::optional<std::string> uiLanguage;  // none: no file
+        std::vector<std::string> languages;
+    };
+    for (const Case& c : {Case{std::nullopt, {"ru_RU", "en_US"}}, Case{"ru\n", {"ru_RU", "en_US"}},
+                          Case{"en\n", {"en_US"}}}) {
+        testing::FakePlatform fake;
+        const Config config{8780, "http://127.0.0.1:8780", temp_.path()};
+        std::filesystem::remove(temp_ / "ui_language");
+        if (c.uiLanguage) {
+            testing::writeFile(temp_ / "ui_language", *c.uiLanguage);
+        }
+        AppDelegate shell(config, Installation{}, fake.platform);
+        shell.buildWindow();
+        EXPECT_EQ(fake.desktop.webView->settings.spellingLanguages, c.languages)
+            << c.uiLanguage.value_or("none");
+    }
+}
+
+TEST_F(BuildWindowTest, TheWebInspectorIsOnOnlyWhenAskedFor) {
+    for (const bool wanted : {false, true}) {
+        testing::FakePlatform fake;
+        Config config{8780, "http://127.0.0.1:8780", temp_ / "data"};
+        config.developerTools = wanted;
+        AppDelegate shell(config, Installation{}, fake.platform);
+        shell.buildWindow();
+        EXPECT_EQ(fake.desktop.webView->settings.developerTools, wanted);
+    }
+}
+
 TEST_F(BuildWindowTest, SavedFrameReplacesTheCentredOneBeforeTheWindowIsShown) {
     settings().texts["HalvikCRMMain"] = "10 20 800 600";
     delegate().buildWindow();

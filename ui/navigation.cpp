@@ -57,6 +57,11 @@ bool handedToTheDesktop(const char* scheme) {
 
 }  // namespace
 
+bool isBackendPage(const std::string& url, std::int64_t port) {
+    const GUriPtr uri = parse(url);
+    return uri && std::string_view(g_uri_get_scheme(uri.get())) == "http" && isBackend(*uri, port);
+}
+
 std::optional<std::string> hostOf(const std::string& url) {
     const GUriPtr uri = parse(url);
     if (!uri || g_uri_get_host(uri.get()) == nullptr) {

@@ -24,6 +24,9 @@ enum class NavigationVerdict {
 // desktop open local files or programs.
 NavigationVerdict navigationVerdict(const std::optional<std::string>& url, std::int64_t port);
 
+// A page of the backend: an http address with host exactly "127.0.0.1" as text and the port `port`.
+bool isBackendPage(const std::string& url, std::int64_t port);
+
 // The host part of `url`, exactly as written; none when it has none or does not parse.
 std::optional<std::string> hostOf(const std::string& url);
 

@@ -33,6 +33,8 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
       fileChooser_(view_.get(), events),
       printing_(view_.get()),
       zoomWheel_(GTK_WIDGET(view_.get()), [&events](bool in) { events.zoomWheeled(in); }),
+      permissions_(view_.get(), events, settings.notificationOrigins),
+      developerTools_(view_.get(), settings.developerTools),
       userActions_(GTK_WIDGET(view_.get())) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
@@ -43,6 +45,10 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
     if (!settings.drawsBackground) {
         const GdkRGBA clear{1.0, 1.0, 1.0, 0.0};
         webkit_web_view_set_background_color(view_.get(), &clear);
+    }
+    for (const auto& notice :
+         setSpellChecking(webkit_web_view_get_context(view_.get()), settings.spellingLanguages)) {
+        runGuarded("spelling notice", [&] { events_.platformNotice(notice); });
     }
     WebKitWebView* view = view_.get();
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(&GtkWebView::decidePolicy), this);

@@ -3,8 +3,10 @@
 // navigation decisions, provisional load failures, finished pages, title changes and the end of the web
 // process here;
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
-// (web_printing.h) and Ctrl with the scroll wheel (zoom_wheel.h) through the parts it owns. Created by
-// GtkDesktop; used by the controller through WebView, main thread only.
+// (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), permissions and notifications
+// (web_permissions.h) and the web inspector (developer_tools.h) through the parts it owns; spell checking
+// on the shell's web context. Created by GtkDesktop; used by the controller through WebView, main thread
+// only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -19,10 +21,12 @@
 
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
+#include "platform/gtk/developer_tools.h"
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/user_actions.h"
 #include "platform/gtk/web_downloads.h"
 #include "platform/gtk/web_file_chooser.h"
+#include "platform/gtk/web_permissions.h"
 #include "platform/gtk/web_popups.h"
 #include "platform/gtk/web_printing.h"
 #include "platform/gtk/zoom_wheel.h"
@@ -89,6 +93,8 @@ class GtkWebView final : public WebView {
     WebFileChooser fileChooser_;
     WebPrinting printing_;
     ZoomWheel zoomWheel_;
+    WebPermissions permissions_;
+    DeveloperTools developerTools_;
     UserActions userActions_;
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far

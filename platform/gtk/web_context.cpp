@@ -293,6 +293,33 @@ std::string lowMemoryNotice(int level) {
            "): the web view's memory cache was emptied";
 }
 
+std::vector<std::string> setSpellChecking(WebKitWebContext* context,
+                                          const std::vector<std::string>& languages) {
+    std::vector<const gchar*> names;
+    for (const auto& language : languages) {
+        names.push_back(language.c_str());
+    }
+    names.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(context, names.data());
+    webkit_web_context_set_spell_checking_enabled(context, !languages.empty());
+
+    // What WebKit kept: the languages enchant has a dictionary for.
+    std::vector<std::string> notices;
+    const gchar* const* kept = webkit_web_context_get_spell_checking_languages(context);
+    for (const auto& language : languages) {
+        bool found = false;
+        for (auto* k = kept; k != nullptr && *k != nullptr && !found; ++k) {
+            found = language == *k;
+        }
+        if (!found) {
+            notices.push_back(
+                "spelling: no dictionary for " + language +
+                " is installed (Debian's hunspell packages have them): its words are not checked");
+        }
+    }
+    return notices;
+}
+
 WebKitWebContext* shellWebContext(WindowEvents& events) {
     // One per process, as WebKit's own default context is; it lives until the program ends.
     static WebContext shell;

@@ -76,6 +76,11 @@ WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& t
 // web view's memory cache was given back.
 std::string lowMemoryNotice(int level);
 
+// Turns spell checking in text fields on with `languages` (off when there are none). WebKit leaves out a
+// language whose dictionary is not installed; a notice for each of those, for the application log.
+std::vector<std::string> setSpellChecking(WebKitWebContext* context,
+                                          const std::vector<std::string>& languages);
+
 // The shell's one context, made on the first call on the default folders; its notices go to `events`
 // (and to standard error) then. Later calls return the same context. From then on, each low-memory
 // warning of the desktop empties the context's memory cache, with a notice.

@@ -2,7 +2,8 @@
 # The desktop entry, icon and AppStream metadata as `cmake --install` lays them out: each passes Debian's
 # validators, and they name each other and the program correctly (the entry's Exec is the installed
 # program, its Icon an installed icon, the metadata's launchable the entry, its newest release the
-# project's version).
+# project's version). The shell's package recommends the spelling dictionaries (CPack's configuration in
+# the build tree says what the package will declare).
 #   tests/packaging/metadata_test.sh BUILD_DIR VERSION
 set -u
 build=$1
@@ -38,3 +39,9 @@ icon=$(key Icon)
 newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
 [ "$newest" = "$version" ] || fail "newest release in the metadata is '$newest', the project is $version"
 echo "desktop entry, icon and metadata valid and consistent (Exec=$exec_program, Icon=$icon, release $newest)"
+
+recommends=$(sed -n 's/^set(CPACK_DEBIAN_SHELL_PACKAGE_RECOMMENDS "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+for dictionary in hunspell-ru hunspell-en-us; do
+    case ", $recommends," in *", $dictionary,"*) ;; *) fail "the shell's package does not recommend $dictionary: Recommends: $recommends" ;; esac
+done
+echo "the shell's package recommends: $recommends"

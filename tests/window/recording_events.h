@@ -49,7 +49,16 @@ class RecordingEvents final : public platform::WindowEvents {
         failedDownloads.emplace_back(path, reason);
     }
 
+    bool permissionRequested(const platform::PermissionRequest& request) override {
+        permissions.push_back(request);
+        return grant;
+    }
+    void notificationActivated() override { ++notificationClicks; }
+
     platform::NavigationAnswer answer = platform::NavigationAnswer::Load;
+    bool grant = false;  // the answer to permission requests
+    std::vector<platform::PermissionRequest> permissions;
+    int notificationClicks = 0;
     std::vector<platform::Rect> frames;
     std::vector<bool> fullScreen;  // true: entered, false: left
     int screenChanges = 0;

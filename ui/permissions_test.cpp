@@ -1,0 +1,125 @@
+// Permission requests: only the backend's own pages get notifications, everything else is denied with
+// one log line naming what was asked; a notification's click brings the window back.
+#include "ui/permissions.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/installed_shell.h"
+
+namespace halvik {
+namespace {
+
+using platform::PermissionKind;
+using platform::PermissionRequest;
+
+PermissionRequest asked(PermissionKind kind, std::optional<std::string> page) {
+    return {.kind = kind, .pageUrl = std::move(page)};
+}
+
+TEST(PermissionGranted, OnlyNotificationsFromTheBackendsOwnPages) {
+    struct Case {
+        PermissionRequest request;
+        bool granted;
+    };
+    const Case cases[] = {
+        {asked(PermissionKind::Notifications, "http://127.0.0.1:8780/"), true},
+        {asked(PermissionKind::Notifications, "http://127.0.0.1:8780/deals?id=4#notes"), true},
+        // Another port, host spelling, scheme or page: someone else's.
+        {asked(PermissionKind::Notifications, "http://127.0.0.1:8781/"), false},
+        {asked(PermissionKind::Notifications, "http://localhost:8780/"), false},
+        {asked(PermissionKind::Notifications, "https://127.0.0.1:8780/"), false},
+        {asked(PermissionKind::Notifications, "http://127.0.0.1.evil.example:8780/"), false},
+        {asked(PermissionKind::Notifications, "http://evil.example\\@127.0.0.1:8780/"), false},
+        {asked(PermissionKind::Notifications, "about:blank"), false},  // a status page
+        {asked(PermissionKind::Notifications, "blob:http://127.0.0.1:8780/2f1e"), false},
+        {asked(PermissionKind::Notifications, std::nullopt), false},
+        // Nothing else, even from the backend.
+        {asked(PermissionKind::Camera, "http://127.0.0.1:8780/"), false},
+        {asked(PermissionKind::Microphone, "http://127.0.0.1:8780/"), false},
+        {asked(PermissionKind::Location, "http://127.0.0.1:8780/"), false},
+        {asked(PermissionKind::Clipboard, "http://127.0.0.1:8780/"), false},
+        {asked(PermissionKind::Other, "http://127.0.0.1:8780/"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(permissionGranted(c.request, 8780), c.granted)
+            << permissionName(c.request.kind) << " " << c.request.pageUrl.value_or("(none)");
+    }
+    // The default port of http is written out by nobody: the backend on port 80 is "http://127.0.0.1/".
+    EXPECT_TRUE(permissionGranted(asked(PermissionKind::Notifications, "http://127.0.0.1/"), 80));
+}
+
+TEST(PermissionDeniedLine, NamesWhatWasAskedAndByWhichPage) {
+    struct Case {
+        PermissionRequest request;
+        std::string line;
+    };
+    const Case cases[] = {
+        {asked(PermissionKind::Camera, "http://127.0.0.1:8780/call"),
+         "permission denied: camera, asked by http://127.0.0.1:8780/call"},
+        {asked(PermissionKind::CameraAndMicrophone, "http://127.0.0.1:8780/"),
+         "permission denied: camera and microphone, asked by http://127.0.0.1:8780/"},
+        {asked(PermissionKind::Notifications, "about:blank"),
+         "permission denied: notifications, asked by about:blank"},
+        {asked(PermissionKind::Location, std::nullopt), "permission denied: location, asked by no page"},
+        {asked(PermissionKind::Other, "http://127.0.0.1:8780/"),
+         "permission denied: an unknown permission, asked by http://127.0.0.1:8780/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(permissionDeniedLine(c.request), c.line);
+    }
+    // Every kind has words of its own.
+    std::set<std::string> names;
+    for (int kind = 0; kind <= static_cast<int>(PermissionKind::Other); ++kind) {
+        names.insert(permissionName(static_cast<PermissionKind>(kind)));
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(PermissionKind::Other) + 1);
+}
+
+class PermissionEventsTest : public ::testing::Test {
+  protected:
+    PermissionEventsTest() {
+        // The shell's own backend, so that its log is open.
+        installed_.launch({{.ready = false}, {.ready = true}});
+        installed_.fake.queue.advance(1);
+    }
+    platform::WindowEvents& events() { return installed_.fake.desktop.window->events; }
+    std::string log() { return testing::readFile(installed_.log()); }
+
+    testing::InstalledShell installed_;
+};
+
+TEST_F(PermissionEventsTest, GrantsTheBackendsNotificationsQuietlyAndLogsEachDenial) {
+    const std::string home = installed_.config.home;
+    const std::string before = log();
+    EXPECT_TRUE(events().permissionRequested(asked(PermissionKind::Notifications, home)));
+    EXPECT_EQ(log(), before);
+
+    EXPECT_FALSE(events().permissionRequested(asked(PermissionKind::Camera, home)));
+    EXPECT_FALSE(events().permissionRequested(asked(PermissionKind::Notifications, "http://127.0.0.1:1/")));
+    EXPECT_EQ(log(), before + "[app] permission denied: camera, asked by " + home +
+                         "\n[app] permission denied: notifications, asked by http://127.0.0.1:1/\n");
+}
+
+TEST_F(PermissionEventsTest, TheBackendsPagesFindNotificationsAllowedFromTheStart) {
+    const auto& origins = installed_.fake.desktop.webView->settings.notificationOrigins;
+    EXPECT_EQ(origins,
+              std::vector<std::string>{"http://127.0.0.1:" + std::to_string(installed_.config.port)});
+    // The same pages the request rule grants.
+    EXPECT_TRUE(permissionGranted(asked(PermissionKind::Notifications, origins.at(0) + "/deals"),
+                                  installed_.config.port));
+}
+
+TEST_F(PermissionEventsTest, AClickedNotificationBringsTheWindowBack) {
+    testing::FakeWindow& window = *installed_.fake.desktop.window;
+    window.minimize();
+    window.hide();
+    ASSERT_FALSE(window.shown);
+    events().notificationActivated();
+    EXPECT_TRUE(window.shown);
+    EXPECT_EQ(installed_.fake.desktop.effects.back(), "show");
+}
+
+}  // namespace
+}  // namespace halvik
