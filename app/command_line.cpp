@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <utility>
+
 namespace halvik {
 
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
@@ -23,9 +25,6 @@ std::string versionText(std::string_view version) {
 }
 
 std::string helpText(std::string_view version, const HelpPaths& paths) {
-    const auto in = [](const std::filesystem::path& folder, const char* name) {
-        return (folder / name).string();
-    };
     std::string text =
         "Usage: halvik-crm [--help | --version]\n"
         "\n"
@@ -57,35 +56,23 @@ std::string helpText(std::string_view version, const HelpPaths& paths) {
         "  DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR\n"
         "                    the session bus; without one every start runs on its own\n"
         "\n"
-        "Files (here):\n"
-        "  " +
-        in(paths.resourceDir, "launcher.sh") +
-        "\n"
-        "      the backend's start script, run in the data directory\n"
-        "  " +
-        in(paths.executableDir, "tsnet-proxy") +
-        "\n"
-        "      the tunnel proxy, started when it is there\n"
-        "  " +
-        in(paths.dataDir, "app.log") +
-        "\n"
-        "      the program's and the backend's log (the one before: app.log.1)\n"
-        "  " +
-        in(paths.dataDir, "ui_language") +
-        "\n"
-        "      \"en\" for English menus and pages, Russian otherwise\n"
-        "  " +
-        in(paths.dataDir, "keys.env") +
-        "\n"
-        "      TS_AUTHKEY=… for the tunnel proxy\n"
-        "  " +
-        paths.settingsFile.string() +
-        "\n"
-        "      the window's place, size and other view settings\n"
-        "  " +
-        paths.webData.string() + "/, " + paths.webCache.string() +
-        "/\n"
-        "      web data (logins, page storage) and the web cache; delete both to clear them\n";
+        "Files (here):\n";
+    const auto in = [](const std::filesystem::path& folder, const char* name) {
+        return (folder / name).string();
+    };
+    const std::pair<std::string, const char*> files[] = {
+        {in(paths.resourceDir, "launcher.sh"), "the backend's start script, run in the data directory"},
+        {in(paths.executableDir, "tsnet-proxy"), "the tunnel proxy, started when it is there"},
+        {in(paths.dataDir, "app.log"), "the program's and the backend's log (the one before: app.log.1)"},
+        {in(paths.dataDir, "ui_language"), "\"en\" for English menus and pages, Russian otherwise"},
+        {in(paths.dataDir, "keys.env"), "TS_AUTHKEY=… for the tunnel proxy"},
+        {paths.settingsFile.string(), "the window's place, size and other view settings"},
+        {paths.webData.string() + "/, " + paths.webCache.string() + "/",
+         "web data (logins, page storage) and the web cache; delete both to clear them"},
+    };
+    for (const auto& [where, what] : files) {
+        text += "  " + where + "\n      " + what + "\n";
+    }
     return text;
 }
 

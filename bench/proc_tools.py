@@ -6,8 +6,6 @@
   proc_tools.py pss PID                "KB COUNT": PSS summed over PID and its descendants, and how many
   proc_tools.py ticks PID              utime+stime+cutime+cstime summed over PID and its descendants
   proc_tools.py each PID               the same per process: "PID NAME TICKS" a line
-  proc_tools.py threads PID            nanoseconds on a CPU per thread of PID and its descendants, from
-                                       the scheduler's schedstat: "PID NAME TID THREAD NS" a line
   proc_tools.py tree PID               the ids of PID and its descendants, one a line
   proc_tools.py idle PID SECONDS [ONLY...]
                                        CPU time of each thread of PID and its descendants over SECONDS
@@ -149,11 +147,6 @@ def main(argv):
                     print(member, command_name(member), ticks)
         if command == "ticks":
             print(total)
-    elif command == "threads":
-        for member in tree(pid):
-            name = command_name(member)
-            for tid, thread, ns in thread_times(member):
-                print(member, name, tid, thread, ns)
     elif command == "idle":
         idle_table(pid, float(argv[3]), argv[4:])
     elif command == "stop":
