@@ -26,7 +26,11 @@
 
 namespace halvik {
 
-class AppDelegate final : public platform::ApplicationEvents, private platform::WindowEvents {
+class AppDelegate final : public platform::ApplicationEvents,
+                          private platform::WindowEvents,
+                          private platform::PageEvents,
+                          private platform::PageRequests,
+                          private platform::NoticeSink {
   public:
     AppDelegate(const Config& config, const Installation& installation, platform::Platform& platform);
     AppDelegate(const AppDelegate&) = delete;

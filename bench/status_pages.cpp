@@ -20,7 +20,7 @@ namespace {
 
 using namespace halvik;
 
-class LoadCounter final : public platform::WindowEvents {
+class LoadCounter final : public platform::PageEvents {
   public:
     void pageFinished(const std::string&) override { ++finished; }
     void provisionalLoadFailed(platform::LoadFailure) override { ++failed; }
@@ -83,9 +83,13 @@ int main(int argc, char** argv) {
 
     platform::GtkDesktop desktop(nullptr, std::filesystem::temp_directory_path() / "status-pages.ini");
     LoadCounter loads;
+    platform::WindowEvents windowEvents;
+    platform::PageRequests requests;
+    platform::NoticeSink notices;
     auto window = desktop.createWindow(
         {.title = "Halvik CRM", .contentWidth = 1320, .contentHeight = 880},
-        {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true}, loads);
+        {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true},
+        {windowEvents, loads, requests, notices});
     window->show();
     for (int step = 1; step <= steps; ++step) {
         window->webView().loadHtml(notResponding);

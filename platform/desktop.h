@@ -84,18 +84,27 @@ struct PermissionRequest {
 // Files chosen for a page's upload field: the paths in the chooser's order, or none when cancelled.
 using ChosenFiles = std::optional<std::vector<std::string>>;
 
-// Events the window and its web view report to the controller, on the main loop. Every method has a
-// default so that a listener overrides only what it needs.
+// What the window and its web view report, on the main loop, to the few listeners the parts need: the
+// window's own geometry (WindowEvents), the page's navigation and loads (PageEvents), what a page asks of
+// the desktop (PageRequests), and notices for the log (NoticeSink). Every method has a default so that a
+// listener overrides only what it needs.
+
+// The window was moved, resized, put in or out of full screen, or the monitors changed.
 class WindowEvents {
   public:
     virtual ~WindowEvents() = default;
-    // The window was moved or resized; `frame` is what Window::frame() now returns.
+    // `frame` is what Window::frame() now returns.
     virtual void windowFrameChanged(const Rect& frame) { (void)frame; }
     virtual void windowDidEnterFullScreen() {}
     virtual void windowDidExitFullScreen() {}
     // A monitor was added, removed or changed size.
     virtual void screensChanged() {}
+};
 
+// Navigation and loads in the web view.
+class PageEvents {
+  public:
+    virtual ~PageEvents() = default;
     // A navigation or new-window action wants to go to `request.url`, in the page or one of its frames.
     // Answered at once.
     virtual NavigationAnswer decideNavigation(const NavigationRequest& request) {
@@ -120,6 +129,12 @@ class WindowEvents {
     // The user turned the scroll wheel with Ctrl held over the page: one step larger (`in`) or smaller.
     // The page itself never sees such a turn.
     virtual void zoomWheeled(bool in) { (void)in; }
+};
+
+// What a page asks of the desktop: files, downloads, permissions, and the clicks on its notifications.
+class PageRequests {
+  public:
+    virtual ~PageRequests() = default;
     // A page's upload field asks for files; `answer` must be called once, maybe later.
     virtual void fileChooserRequested(bool multiple, std::function<void(ChosenFiles)> answer) {
         (void)multiple;
@@ -139,9 +154,22 @@ class WindowEvents {
     }
     // The user activated (clicked) one of the page's notifications on the desktop.
     virtual void notificationActivated() {}
-    // Something the platform had to work around while it built the window or its web view (damaged web
-    // data, no sandbox), as one line for the application log.
+};
+
+// Something the platform had to work around (damaged web data, no sandbox, a missing dictionary, the
+// desktop's low-memory warning), as one line for the application log.
+class NoticeSink {
+  public:
+    virtual ~NoticeSink() = default;
     virtual void platformNotice(const std::string& line) { (void)line; }
+};
+
+// The listeners of one window and its web view; each must outlive the window.
+struct WindowListeners {
+    WindowEvents& window;
+    PageEvents& page;
+    PageRequests& requests;
+    NoticeSink& notices;
 };
 
 // Editing commands for the focused content of the page.
@@ -275,9 +303,10 @@ class Settings {
 class Desktop {
   public:
     virtual ~Desktop() = default;
-    // A hidden window with a new web view filling it. `events` must outlive the window.
+    // A hidden window with a new web view filling it, reporting to `listeners`.
     virtual std::unique_ptr<Window> createWindow(const WindowSettings& settings,
-                                                 const WebViewSettings& content, WindowEvents& events) = 0;
+                                                 const WebViewSettings& content,
+                                                 const WindowListeners& listeners) = 0;
     virtual Settings& settings() = 0;
     // Hands `url` to the desktop's default application for it; failures are not reported.
     virtual void openExternally(const std::string& url) = 0;

@@ -286,9 +286,9 @@ void FakeWebView::edit(platform::EditCommand command) {
 }
 
 FakeWindow::FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings,
-                       std::unique_ptr<FakeWebView> content, platform::WindowEvents& events)
+                       std::unique_ptr<FakeWebView> content, const platform::WindowListeners& listeners)
     : settings(std::move(settings)),
-      events(events),
+      listeners(listeners),
       desktop_(desktop),
       content_(std::move(content)),
       frame_{0, 0, this->settings.contentWidth, this->settings.contentHeight} {}
@@ -395,21 +395,21 @@ void FakeWindow::toggleFullScreen() {
 
 void FakeWindow::userSetsFrame(const platform::Rect& frame) {
     frame_ = frame;
-    events.windowFrameChanged(frame);
+    listeners.window.windowFrameChanged(frame);
 }
 
 std::unique_ptr<platform::Window> FakeDesktop::createWindow(const platform::WindowSettings& settings,
                                                             const platform::WebViewSettings& content,
-                                                            platform::WindowEvents& events) {
+                                                            const platform::WindowListeners& listeners) {
     auto view = std::make_unique<FakeWebView>(*this, content);
     webView = view.get();
     effects.push_back("webView " + content.applicationName);
-    auto created = std::make_unique<FakeWindow>(*this, settings, std::move(view), events);
+    auto created = std::make_unique<FakeWindow>(*this, settings, std::move(view), listeners);
     window = created.get();
     effects.push_back("window " + settings.title + " " + std::to_string(settings.contentWidth) + "x" +
                       std::to_string(settings.contentHeight));
     for (const auto& line : noticesWhileBuilding) {
-        events.platformNotice(line);
+        listeners.notices.platformNotice(line);
     }
     return created;
 }

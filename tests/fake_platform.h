@@ -200,7 +200,7 @@ class FakeWebView final : public platform::WebView {
 class FakeWindow final : public platform::Window {
   public:
     FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings, std::unique_ptr<FakeWebView> content,
-               platform::WindowEvents& events);
+               const platform::WindowListeners& listeners);
     FakeWebView& webView() override { return *content_; }
     platform::Rect frame() override { return frame_; }
     void setFrame(const platform::Rect& frame) override;
@@ -225,7 +225,7 @@ class FakeWindow final : public platform::Window {
     void userSetsFrame(const platform::Rect& frame);
 
     const platform::WindowSettings settings;
-    platform::WindowEvents& events;
+    const platform::WindowListeners listeners;
     bool shown = false;
     bool fullScreen = false;
     std::string title;
@@ -255,14 +255,14 @@ class FakeDesktop final : public platform::Desktop {
   public:
     std::unique_ptr<platform::Window> createWindow(const platform::WindowSettings& settings,
                                                    const platform::WebViewSettings& content,
-                                                   platform::WindowEvents& events) override;
+                                                   const platform::WindowListeners& listeners) override;
     platform::Settings& settings() override { return settingsStore; }
     void openExternally(const std::string& url) override { openedExternally.push_back(url); }
     std::string downloadsFolder() override { return "/home/u/Downloads"; }
 
     std::vector<std::string> effects;
     std::vector<std::string> openedExternally;
-    // Reported to the window's events as platform notices while createWindow() builds the window.
+    // Reported to the window's notice sink while createWindow() builds the window.
     std::vector<std::string> noticesWhileBuilding;
     // The work area windows report; none: the window is on no screen.
     std::optional<platform::Rect> screen = platform::Rect{0, 0, 1600, 1000};

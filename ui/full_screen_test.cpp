@@ -54,7 +54,7 @@ class FullScreenTest : public ::testing::Test {
 TEST_F(FullScreenTest, EnteringFitsTheWindowToTheWholeMonitorLogsItAndRemembersIt) {
     installed_.fake.desktop.monitor = platform::Rect{0, 0, 1600, 1000};
     installed_.shell().toggleFullScreen();
-    window().events.windowDidEnterFullScreen();
+    window().listeners.window.windowDidEnterFullScreen();
     EXPECT_EQ(window().frame(), (platform::Rect{0, 0, 1600, 1000}));
     EXPECT_NE(log().find("[app] full screen: window {{0, 0}, {1600, 1000}}, screen {{0, 0}, {1600, 1000}}, "
                          "camera strip 0.0\n"),
@@ -63,7 +63,7 @@ TEST_F(FullScreenTest, EnteringFitsTheWindowToTheWholeMonitorLogsItAndRemembersI
     EXPECT_EQ(saved(), true);
 
     installed_.shell().toggleFullScreen();
-    window().events.windowDidExitFullScreen();
+    window().listeners.window.windowDidExitFullScreen();
     EXPECT_EQ(saved(), false);
 }
 
@@ -71,18 +71,18 @@ TEST_F(FullScreenTest, AFrameAlreadyEqualToTheMonitorIsLeftAloneButStillLogged) 
     window().setFrame({0, 0, 1600, 1000});
     window().fullScreen = true;
     installed_.fake.desktop.effects.clear();
-    window().events.windowDidEnterFullScreen();
+    window().listeners.window.windowDidEnterFullScreen();
     EXPECT_TRUE(installed_.fake.desktop.effects.empty());
     EXPECT_NE(log().find("full screen: window {{0, 0}, {1600, 1000}}"), std::string::npos);
 }
 
 TEST_F(FullScreenTest, AMonitorChangeRefitsOnlyInFullScreen) {
-    window().events.screensChanged();  // windowed: nothing
+    window().listeners.window.screensChanged();  // windowed: nothing
     EXPECT_EQ(log().find("full screen"), std::string::npos);
 
     window().fullScreen = true;
     installed_.fake.desktop.monitor = platform::Rect{1600, 0, 2560, 1440};
-    window().events.screensChanged();
+    window().listeners.window.screensChanged();
     EXPECT_EQ(window().frame(), (platform::Rect{1600, 0, 2560, 1440}));
     EXPECT_NE(log().find("full screen: window {{1600, 0}, {2560, 1440}}, screen {{1600, 0}, {2560, 1440}}"),
               std::string::npos);
@@ -92,7 +92,7 @@ TEST_F(FullScreenTest, OnNoMonitorNothingIsFittedOrLogged) {
     window().fullScreen = true;
     installed_.fake.desktop.monitor.reset();
     const platform::Rect before = window().frame();
-    window().events.windowDidEnterFullScreen();
+    window().listeners.window.windowDidEnterFullScreen();
     EXPECT_EQ(window().frame(), before);
     EXPECT_EQ(log().find("full screen"), std::string::npos);
     EXPECT_EQ(saved(), true);

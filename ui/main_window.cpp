@@ -22,7 +22,7 @@ void AppDelegate::buildWindow(std::vector<platform::Menu> menus) {
          .spellingLanguages = spellingLanguages(english()),
          .notificationOrigins = {notificationOrigin(config_.port)},
          .developerTools = config_.developerTools},
-        *this);
+        {*this, *this, *this, *this});
     webView_ = &window_->webView();
     if (!menus.empty()) {
         window_->setMenuBar(std::move(menus));

@@ -86,7 +86,8 @@ class WebViewEventsTest : public ::testing::Test {
     testing::FakeQueue& queue() { return installed_.fake.queue; }
     testing::FakeWindow& window() { return *installed_.fake.desktop.window; }
     testing::FakeWebView& view() { return *installed_.fake.desktop.webView; }
-    platform::WindowEvents& events() { return window().events; }
+    platform::PageEvents& events() { return window().listeners.page; }
+    platform::PageRequests& requests() { return window().listeners.requests; }
     const std::string& lastPage() { return view().htmlLoads.back(); }
     const std::vector<std::string>& opened() { return installed_.fake.desktop.openedExternally; }
     // How many log lines say that `url` was not opened.
@@ -248,7 +249,7 @@ TEST_F(WebViewEventsTest, CommandsActOnTheViewAndTheWindow) {
 TEST_F(WebViewEventsTest, AnUploadAsksTheWindowsChooserAndPassesTheAnswerBack) {
     for (const bool multiple : {true, false}) {
         std::optional<platform::ChosenFiles> answered;
-        events().fileChooserRequested(multiple, [&](platform::ChosenFiles files) { answered = files; });
+        requests().fileChooserRequested(multiple, [&](platform::ChosenFiles files) { answered = files; });
         EXPECT_EQ(window().fileChooserMultiple, multiple);
         ASSERT_TRUE(window().fileChooser);
         EXPECT_FALSE(answered);  // the page waits for the user
@@ -268,7 +269,7 @@ class RecordingDownload final : public platform::Download {
 
 TEST_F(WebViewEventsTest, ADownloadAsksWhereToSaveItAndLogsHowItEnded) {
     auto saved = std::make_shared<RecordingDownload>();
-    events().downloadStarted(saved);
+    requests().downloadStarted(saved);
     EXPECT_EQ(window().saveDialogName, "report 2026.xlsx");
     EXPECT_EQ(window().saveDialogFolder, "/home/u/Downloads");
     EXPECT_TRUE(saved->answers.empty());
@@ -276,7 +277,7 @@ TEST_F(WebViewEventsTest, ADownloadAsksWhereToSaveItAndLogsHowItEnded) {
     EXPECT_EQ(saved->answers, std::vector<std::string>{"saveTo /home/u/Downloads/report 2026.xlsx"});
 
     auto dropped = std::make_shared<RecordingDownload>();
-    events().downloadStarted(dropped);
+    requests().downloadStarted(dropped);
     window().saveDialog(std::nullopt);
     EXPECT_EQ(dropped->answers, std::vector<std::string>{"cancel"});
 }
@@ -285,7 +286,7 @@ TEST(DownloadLog, FinishedAndFailedDownloadsAreNotedInTheLog) {
     InstalledShell installed;
     AppDelegate& shell = installed.launch({{.ready = false}, {.ready = true}});
     installed.fake.queue.advance(1);
-    platform::WindowEvents& events = installed.fake.desktop.window->events;
+    platform::PageRequests& events = installed.fake.desktop.window->listeners.requests;
     events.downloadFinished("/home/u/Downloads/a.pdf");
     events.downloadFailed("/home/u/Downloads/b.pdf", "Connection reset");
     const std::string log = testing::readFile(installed.log());

@@ -84,7 +84,8 @@ class PermissionEventsTest : public ::testing::Test {
         installed_.launch({{.ready = false}, {.ready = true}});
         installed_.fake.queue.advance(1);
     }
-    platform::WindowEvents& events() { return installed_.fake.desktop.window->events; }
+    platform::PageEvents& events() { return installed_.fake.desktop.window->listeners.page; }
+    platform::PageRequests& requests() { return installed_.fake.desktop.window->listeners.requests; }
     std::string log() { return testing::readFile(installed_.log()); }
 
     testing::InstalledShell installed_;
@@ -93,11 +94,11 @@ class PermissionEventsTest : public ::testing::Test {
 TEST_F(PermissionEventsTest, GrantsTheBackendsNotificationsQuietlyAndLogsEachDenial) {
     const std::string home = installed_.config.home;
     const std::string before = log();
-    EXPECT_TRUE(events().permissionRequested(asked(PermissionKind::Notifications, home)));
+    EXPECT_TRUE(requests().permissionRequested(asked(PermissionKind::Notifications, home)));
     EXPECT_EQ(log(), before);
 
-    EXPECT_FALSE(events().permissionRequested(asked(PermissionKind::Camera, home)));
-    EXPECT_FALSE(events().permissionRequested(asked(PermissionKind::Notifications, "http://127.0.0.1:1/")));
+    EXPECT_FALSE(requests().permissionRequested(asked(PermissionKind::Camera, home)));
+    EXPECT_FALSE(requests().permissionRequested(asked(PermissionKind::Notifications, "http://127.0.0.1:1/")));
     EXPECT_EQ(log(), before + "[app] permission denied: camera, asked by " + home +
                          "\n[app] permission denied: notifications, asked by http://127.0.0.1:1/\n");
 }
@@ -116,7 +117,7 @@ TEST_F(PermissionEventsTest, AClickedNotificationBringsTheWindowBack) {
     window.minimize();
     window.hide();
     ASSERT_FALSE(window.shown);
-    events().notificationActivated();
+    requests().notificationActivated();
     EXPECT_TRUE(window.shown);
     EXPECT_EQ(installed_.fake.desktop.effects.back(), "show");
 }

@@ -60,7 +60,8 @@ class PageZoom : public ::testing::Test {
         installed_.fake.queue.advance(1);
     }
     testing::FakeWebView& view() { return *installed_.fake.desktop.webView; }
-    platform::WindowEvents& events() { return installed_.fake.desktop.window->events; }
+    platform::PageEvents& events() { return installed_.fake.desktop.window->listeners.page; }
+    platform::PageRequests& requests() { return installed_.fake.desktop.window->listeners.requests; }
     std::map<std::string, std::string>& saved() { return installed_.fake.desktop.settingsStore.texts; }
     // The view commits what it shows now, as the real one reports it.
     void commit() { events().pageArriving(*view().current); }

@@ -31,9 +31,9 @@ namespace halvik::platform {
 
 class CRMWindow final : public Window {
   public:
-    // `application` may be null (tests); `events` must outlive the window.
+    // `application` may be null (tests); the listeners must outlive the window.
     CRMWindow(GtkApplication* application, const WindowSettings& settings, const WebViewSettings& content,
-              WindowEvents& events);
+              const WindowListeners& listeners);
     CRMWindow(const CRMWindow&) = delete;
     CRMWindow& operator=(const CRMWindow&) = delete;
     ~CRMWindow() override;

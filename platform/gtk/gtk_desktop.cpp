@@ -31,8 +31,9 @@ void preferLightTheme() {
 }
 
 std::unique_ptr<Window> GtkDesktop::createWindow(const WindowSettings& settings,
-                                                 const WebViewSettings& content, WindowEvents& events) {
-    return std::make_unique<CRMWindow>(application_, settings, content, events);
+                                                 const WebViewSettings& content,
+                                                 const WindowListeners& listeners) {
+    return std::make_unique<CRMWindow>(application_, settings, content, listeners);
 }
 
 }  // namespace halvik::platform

@@ -21,7 +21,7 @@ class GtkDesktop final : public Desktop {
         : application_(application), settings_(std::move(settingsFile)) {}
 
     std::unique_ptr<Window> createWindow(const WindowSettings& settings, const WebViewSettings& content,
-                                         WindowEvents& events) override;
+                                         const WindowListeners& listeners) override;
     Settings& settings() override { return settings_; }
     void openExternally(const std::string& url) override;
     std::string downloadsFolder() override;

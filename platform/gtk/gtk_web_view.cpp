@@ -23,17 +23,19 @@ LoadFailure classify(const GError* error, bool stoppedByLimit) {
 
 }  // namespace
 
-GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, unsigned loadLimitSeconds)
+GtkWebView::GtkWebView(const WebViewSettings& settings, PageEvents& events, PageRequests& requests,
+                       NoticeSink& notices, unsigned loadLimitSeconds)
     : loadLimitSeconds_(loadLimitSeconds),
       events_(events),
-      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(shellWebContext(events))))),
+      notices_(notices),
+      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(shellWebContext(notices))))),
       pending_(g_cancellable_new()),
       popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }),
-      downloads_(view_.get(), events),
-      fileChooser_(view_.get(), events),
+      downloads_(view_.get(), requests),
+      fileChooser_(view_.get(), requests),
       printing_(view_.get()),
       zoomWheel_(GTK_WIDGET(view_.get()), [&events](bool in) { events.zoomWheeled(in); }),
-      permissions_(view_.get(), events, settings.notificationOrigins),
+      permissions_(view_.get(), requests, settings.notificationOrigins),
       developerTools_(view_.get(), settings.developerTools),
       userActions_(GTK_WIDGET(view_.get())) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
@@ -48,7 +50,7 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, WindowEvents& events, un
     }
     for (const auto& notice :
          setSpellChecking(webkit_web_view_get_context(view_.get()), settings.spellingLanguages)) {
-        runGuarded("spelling notice", [&] { events_.platformNotice(notice); });
+        runGuarded("spelling notice", [&] { notices_.platformNotice(notice); });
     }
     WebKitWebView* view = view_.get();
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(&GtkWebView::decidePolicy), this);

@@ -1,5 +1,5 @@
 // GtkWebView: the web view on WebKitGTK 4.1. It owns one WebKitWebView widget, which CRMWindow places
-// under its drag strip, loads what the controller asks and reports what the view does to WindowEvents:
+// under its drag strip, loads what the controller asks and reports what the view does to PageEvents:
 // navigation decisions, provisional load failures, finished pages, title changes and the end of the web
 // process here;
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
@@ -35,9 +35,10 @@ namespace halvik::platform {
 
 class GtkWebView final : public WebView {
   public:
-    // `events` must outlive the view. `loadLimitSeconds`: how long loadUri waits for an answer before it
-    // stops the load.
-    GtkWebView(const WebViewSettings& settings, WindowEvents& events, unsigned loadLimitSeconds = 60);
+    // The listeners must outlive the view. `loadLimitSeconds`: how long loadUri waits for an answer before
+    // it stops the load.
+    GtkWebView(const WebViewSettings& settings, PageEvents& events, PageRequests& requests,
+               NoticeSink& notices, unsigned loadLimitSeconds = 60);
     GtkWebView(const GtkWebView&) = delete;
     GtkWebView& operator=(const GtkWebView&) = delete;
     ~GtkWebView() override;
@@ -79,13 +80,14 @@ class GtkWebView final : public WebView {
     NavigationRequest requestFor(WebKitNavigationAction* action) const;
     // Drops the response of an address answered "save only": it did not become a download.
     gboolean refuseToShow(WebKitResponsePolicyDecision* decision);
-    // The main page's answer has come, to be shown: WindowEvents::pageArriving.
+    // The main page's answer has come, to be shown: PageEvents::pageArriving.
     void responseArrived(WebKitResponsePolicyDecision* decision);
     void popupAddressed(WebKitNavigationAction* action);
     void limitedLoadAnswered();
 
     const unsigned loadLimitSeconds_;
-    WindowEvents& events_;
+    PageEvents& events_;
+    NoticeSink& notices_;
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GCancellable> pending_;  // cancels script results still on their way when the view goes
     WebPopups popups_;

@@ -320,7 +320,7 @@ std::vector<std::string> setSpellChecking(WebKitWebContext* context,
     return notices;
 }
 
-WebKitWebContext* shellWebContext(WindowEvents& events) {
+WebKitWebContext* shellWebContext(NoticeSink& events) {
     // One per process, as WebKit's own default context is; it lives until the program ends.
     static WebContext shell;
     static std::optional<LowMemoryWatch> lowMemory;

@@ -84,6 +84,6 @@ std::vector<std::string> setSpellChecking(WebKitWebContext* context,
 // The shell's one context, made on the first call on the default folders; its notices go to `events`
 // (and to standard error) then. Later calls return the same context. From then on, each low-memory
 // warning of the desktop empties the context's memory cache, with a notice.
-WebKitWebContext* shellWebContext(WindowEvents& events);
+WebKitWebContext* shellWebContext(NoticeSink& events);
 
 }  // namespace halvik::platform

@@ -63,7 +63,7 @@ class GtkDownload final : public Download {
 
 }  // namespace
 
-WebDownloads::WebDownloads(WebKitWebView* view, WindowEvents& events) : view_(view), events_(events) {
+WebDownloads::WebDownloads(WebKitWebView* view, PageRequests& events) : view_(view), events_(events) {
     // The context may be shared with other views: started() keeps only this view's downloads.
     connections_.emplace_back(webkit_web_view_get_context(view), "download-started",
                               G_CALLBACK(&WebDownloads::started), this);

@@ -1,7 +1,7 @@
 // WebDownloads: the downloads of one web view. WebKit announces them on the web context, which other
 // views may share; only this view's are kept, each until it ends. Each one's destination is asked of
-// WindowEvents::downloadStarted through a Download handle, answered later (saveTo or cancel); how it
-// ends is reported to WindowEvents too, except a cancellation, which is the user's or the controller's
+// PageRequests::downloadStarted through a Download handle, answered later (saveTo or cancel); how it
+// ends is reported to PageRequests too, except a cancellation, which is the user's or the controller's
 // own choice. Owned by GtkWebView, main thread only.
 #pragma once
 
@@ -18,7 +18,7 @@ namespace halvik::platform {
 class WebDownloads {
   public:
     // `events` must outlive this object.
-    WebDownloads(WebKitWebView* view, WindowEvents& events);
+    WebDownloads(WebKitWebView* view, PageRequests& events);
     WebDownloads(const WebDownloads&) = delete;
     WebDownloads& operator=(const WebDownloads&) = delete;
     ~WebDownloads();
@@ -37,7 +37,7 @@ class WebDownloads {
     ActiveDownload* find(WebKitDownload* download);
 
     WebKitWebView* view_;  // owned by GtkWebView, which owns this object
-    WindowEvents& events_;
+    PageRequests& events_;
     std::vector<SignalConnection> connections_;
     // Downloads that have ended are dropped on idle, never inside their own signal.
     std::vector<std::unique_ptr<ActiveDownload>> downloads_;

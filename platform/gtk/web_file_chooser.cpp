@@ -46,7 +46,7 @@ class FileAnswer {
 
 }  // namespace
 
-WebFileChooser::WebFileChooser(WebKitWebView* view, WindowEvents& events)
+WebFileChooser::WebFileChooser(WebKitWebView* view, PageRequests& events)
     : events_(events), connection_(view, "run-file-chooser", G_CALLBACK(&WebFileChooser::requested), this) {}
 
 gboolean WebFileChooser::requested(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) {

@@ -1,5 +1,5 @@
 // WebFileChooser: a page's upload field asking for files ("run-file-chooser"). The request goes to
-// WindowEvents::fileChooserRequested, whose answer may come later and is given to WebKit once; a request
+// PageRequests::fileChooserRequested, whose answer may come later and is given to WebKit once; a request
 // never answered is cancelled when the last copy of its answer goes, so that the page is not left
 // waiting. Owned by GtkWebView, main thread only.
 #pragma once
@@ -14,12 +14,12 @@ namespace halvik::platform {
 class WebFileChooser {
   public:
     // `events` must outlive this object.
-    WebFileChooser(WebKitWebView* view, WindowEvents& events);
+    WebFileChooser(WebKitWebView* view, PageRequests& events);
 
   private:
     static gboolean requested(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
 
-    WindowEvents& events_;
+    PageRequests& events_;
     SignalConnection connection_;
 };
 

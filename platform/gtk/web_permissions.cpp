@@ -45,7 +45,7 @@ PermissionKind permissionKind(WebKitPermissionRequest* request) {
     return PermissionKind::Other;
 }
 
-WebPermissions::WebPermissions(WebKitWebView* view, WindowEvents& events,
+WebPermissions::WebPermissions(WebKitWebView* view, PageRequests& events,
                                std::vector<std::string> notificationOrigins)
     : events_(events), notificationOrigins_(std::move(notificationOrigins)) {
     // WebKitGTK 2.50 answers a Notification.requestPermission() made while a page loads with "denied" and

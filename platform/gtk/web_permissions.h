@@ -1,10 +1,10 @@
 // WebPermissions: a web view's permission requests and notifications. The origins given are allowed
 // notifications before their pages ask (on the view's web context, for every web process it starts later);
 // every other request (notifications,
-// camera, location, ...) is put to WindowEvents::permissionRequested with what was asked and the page's
+// camera, location, ...) is put to PageRequests::permissionRequested with what was asked and the page's
 // address, and allowed or denied by its answer, never by asking the user. Notifications the page then
 // shows go to the desktop through WebKit's own handler (org.freedesktop.Notifications on the session bus,
-// with their title and body); a click on one reaches WindowEvents::notificationActivated. Owned by
+// with their title and body); a click on one reaches PageRequests::notificationActivated. Owned by
 // GtkWebView, main thread only.
 #pragma once
 
@@ -25,7 +25,7 @@ PermissionKind permissionKind(WebKitPermissionRequest* request);
 class WebPermissions {
   public:
     // `view` and `events` must outlive this.
-    WebPermissions(WebKitWebView* view, WindowEvents& events, std::vector<std::string> notificationOrigins);
+    WebPermissions(WebKitWebView* view, PageRequests& events, std::vector<std::string> notificationOrigins);
     WebPermissions(const WebPermissions&) = delete;
     WebPermissions& operator=(const WebPermissions&) = delete;
 
@@ -45,7 +45,7 @@ class WebPermissions {
         SignalConnection closed;
     };
 
-    WindowEvents& events_;
+    PageRequests& events_;
     const std::vector<std::string> notificationOrigins_;
     std::list<Watched> notifications_;
     std::vector<SignalConnection> connections_;

@@ -37,7 +37,7 @@ class CRMWindowTest : public ::testing::Test {
         windowOwner_ = desktop_.createWindow(
             {.title = "Halvik CRM", .contentWidth = 1320, .contentHeight = 880},
             {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true},
-            events_);
+            events_.listeners());
         window().center();
         window().show();
     }
@@ -332,7 +332,7 @@ TEST(LightTheme, WinsOverADarkDesktop) {
     RecordingEvents events;
     platform::GtkDesktop desktop(nullptr, temp / "settings.ini");
     auto window = desktop.createWindow({.title = "Halvik CRM", .contentWidth = 400, .contentHeight = 300},
-                                       {.applicationName = "HalvikCRMApp"}, events);
+                                       {.applicationName = "HalvikCRMApp"}, events.listeners());
     window->show();
     auto& web = dynamic_cast<platform::GtkWebView&>(window->webView());
     web.loadHtml(kHitPage);

@@ -1,5 +1,5 @@
-// RecordingEvents: WindowEvents for window tests that keeps everything the real window and web view
-// report, with the navigation answer and the download and file-chooser handles left to the test. Main
+// RecordingEvents: the listeners of a window, for window tests, that keeps everything the real window and web
+// view report, with the navigation answer and the download and file-chooser handles left to the test. Main
 // thread only.
 #pragma once
 
@@ -14,7 +14,10 @@
 
 namespace halvik::testing {
 
-class RecordingEvents final : public platform::WindowEvents {
+class RecordingEvents final : public platform::WindowEvents,
+                              public platform::PageEvents,
+                              public platform::PageRequests,
+                              public platform::NoticeSink {
   public:
     struct FileRequest {
         bool multiple = false;
@@ -54,11 +57,16 @@ class RecordingEvents final : public platform::WindowEvents {
         return grant;
     }
     void notificationActivated() override { ++notificationClicks; }
+    void platformNotice(const std::string& line) override { notices.push_back(line); }
+
+    // All of it, as the listeners of one window.
+    platform::WindowListeners listeners() { return {*this, *this, *this, *this}; }
 
     platform::NavigationAnswer answer = platform::NavigationAnswer::Load;
     bool grant = false;  // the answer to permission requests
     std::vector<platform::PermissionRequest> permissions;
     int notificationClicks = 0;
+    std::vector<std::string> notices;
     std::vector<platform::Rect> frames;
     std::vector<bool> fullScreen;  // true: entered, false: left
     int screenChanges = 0;

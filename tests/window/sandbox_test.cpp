@@ -69,7 +69,7 @@ class SandboxTest : public ::testing::Test {
   protected:
     SandboxTest() {
         window_ = desktop_.createWindow({.title = "Halvik CRM", .contentWidth = 900, .contentHeight = 600},
-                                        {.applicationName = "HalvikCRMApp"}, events_);
+                                        {.applicationName = "HalvikCRMApp"}, events_.listeners());
         window_->show();
     }
     WebKitWebView* view() { return dynamic_cast<platform::GtkWebView&>(window_->webView()).view(); }

@@ -21,7 +21,8 @@ class ShownWindow : public ::testing::Test {
     ShownWindow() {
         windowOwner_ =
             desktop_.createWindow({.title = "Halvik CRM", .contentWidth = 1000, .contentHeight = 640},
-                                  {.applicationName = "HalvikCRMApp", .drawsBackground = false}, events_);
+                                  {.applicationName = "HalvikCRMApp", .drawsBackground = false},
+                                  {events_, page_, requests_, notices_});
         window().center();
         window().show();
     }
@@ -49,6 +50,9 @@ class ShownWindow : public ::testing::Test {
 
     TempDir temp_;
     platform::WindowEvents events_;
+    platform::PageEvents page_;
+    platform::PageRequests requests_;
+    platform::NoticeSink notices_;
     platform::GtkDesktop desktop_{nullptr, temp_ / "settings.ini"};
     std::unique_ptr<platform::Window> windowOwner_;
 };

@@ -24,7 +24,7 @@ class WebPermissionsTest : public ::testing::Test {
   protected:
     void open(const platform::WebViewSettings& settings) {
         window_ = desktop_.createWindow({.title = "Halvik CRM", .contentWidth = 900, .contentHeight = 600},
-                                        settings, events_);
+                                        settings, events_.listeners());
         window_->show();
     }
     platform::GtkWebView& webView() { return dynamic_cast<platform::GtkWebView&>(window_->webView()); }

@@ -36,7 +36,7 @@ class WebViewTest : public ::testing::Test {
   protected:
     WebViewTest() {
         window_ = desktop_.createWindow({.title = "Halvik CRM", .contentWidth = 900, .contentHeight = 600},
-                                        {.applicationName = "HalvikCRMApp"}, events_);
+                                        {.applicationName = "HalvikCRMApp"}, events_.listeners());
         window_->show();
     }
 
@@ -163,7 +163,7 @@ TEST(WebViewLoadLimit, ALoadWithNoAnswerWithinItsLimitFailsAsANetworkFailure) {
     LoopbackServer silent(200, LoopbackServer::Mode::Silent);
     testing::RecordingEvents events;
     // Long enough for the new view's web process to start the load before the limit runs out.
-    platform::GtkWebView web({.applicationName = "HalvikCRMApp"}, events, 3);
+    platform::GtkWebView web({.applicationName = "HalvikCRMApp"}, events, events, events, 3);
     // A view that is on no screen does not load at all.
     GtkWidget* holder = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(GTK_CONTAINER(holder), web.widget());
