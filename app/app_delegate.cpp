@@ -1,17 +1,56 @@
 #include "app/app_delegate.h"
 
+#include "common/language.h"
+
 namespace halvik {
 
 AppDelegate::AppDelegate(const Config& config, const Installation& installation, platform::Platform& platform)
     : config_(config),
       installation_(installation),
       platform_(platform),
-      tunnel_(installation.executableDir, config.dataDir, platform.queue, platform.clock, services_,
+      log_(config_.dataDir),
+      children_(config_, platform.processes, log_),
+      tunnel_(installation.executableDir, config.dataDir, platform.queue, platform.clock, children_.tasks(),
               [this](const std::string& executable, const std::vector<std::string>& arguments) {
-                  return process(executable, arguments);
+                  return children_.prepare(executable, arguments);
               }),
-      scope_(platform.queue) {}
+      shutdown_(children_, platform.clock, platform.queue),
+      page_(config_, platform.desktop, platform.queue, log_, *this),
+      window_(config_, platform.desktop, platform.queue, log_),
+      backend_(config_, installation.resourceDir, platform, log_, children_, *this) {}
 
 AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::english() const {
+    return englishIn(config_.dataDir);
+}
+
+void AppDelegate::backendAnswers() {
+    page_.loadHome();
+}
+
+void AppDelegate::backendFirstAnswered() {
+    // The tunnel starts with the backend's first answer and runs on from then.
+    tunnel_.start();
+}
+
+void AppDelegate::backendStatus(const Status& status) {
+    page_.showStatus(status);
+}
+
+bool AppDelegate::serverMayBeShown() {
+    return backend_.serverMayBeShown();
+}
+
+void AppDelegate::notificationClicked() {
+    // As a click on a window's entry in a task bar would: back from minimised or hidden, in front.
+    window_.show();
+}
+
+void AppDelegate::stopEverything() {
+    tunnel_.stop();  // first, so that no tick starts a proxy while the children are stopped
+    shutdown_.stopChildren();
+    platform_.desktop.settings().flush();
+}
 
 }  // namespace halvik

@@ -27,7 +27,6 @@ TEST(Launch, WindowThenSigtermHandlingThenTheStartingPageThenOneProbeOfHome) {
     EXPECT_TRUE(shell.hasSignalSource());
     EXPECT_EQ(installed.fake.desktop.webView->htmlLoads,
               std::vector<std::string>{statusPageDocument(kStartingRu)});
-    EXPECT_EQ(shell.resources(), installed.resources());
     EXPECT_EQ(installed.fake.probe.urls, std::vector<std::string>{"http://127.0.0.1:8780/"});
     EXPECT_EQ(installed.fake.probe.timeouts, std::vector<double>{1.0});
     // Nothing is started before the probe has answered.
@@ -43,7 +42,7 @@ TEST(Launch, AServerThatAlreadyAnswersIsShownWithNoBackendNoLogAndNoTunnel) {
     EXPECT_TRUE(installed.fake.launcher.prepared.empty());
     EXPECT_TRUE(shell.services().empty());
     EXPECT_FALSE(shell.tunnel().hasTimer());
-    EXPECT_FALSE(shell.logIsOpen());
+    EXPECT_FALSE(shell.log().isOpen());
     EXPECT_FALSE(fs::exists(installed.config.dataDir));
     EXPECT_EQ(installed.fake.probe.urls.size(), 1u);
 }
@@ -56,8 +55,8 @@ TEST(Launch, NoServerStartsTheBackendFromTheResourceFolder) {
     const auto& spec = installed.fake.launcher.prepared[0]->spec();
     EXPECT_EQ(spec.executable, "/bin/bash");
     EXPECT_EQ(spec.arguments, std::vector<std::string>{installed.launcher().string()});
-    EXPECT_TRUE(shell.logIsOpen());
-    EXPECT_EQ(spec.outputFd, shell.logFd());
+    EXPECT_TRUE(shell.log().isOpen());
+    EXPECT_EQ(spec.outputFd, shell.log().fd());
 }
 
 TEST(Launch, AMissingOrUnusableLauncherShowsTheDamagedPageAndDoesNothingElse) {
@@ -96,8 +95,7 @@ TEST(Launch, AMissingOrUnusableLauncherShowsTheDamagedPageAndDoesNothingElse) {
             << c.name;
         EXPECT_TRUE(installed.fake.probe.urls.empty()) << c.name;
         EXPECT_TRUE(installed.fake.launcher.prepared.empty()) << c.name;
-        EXPECT_FALSE(shell.resources()) << c.name;
-        EXPECT_FALSE(shell.logIsOpen()) << c.name;
+        EXPECT_FALSE(shell.log().isOpen()) << c.name;
         EXPECT_FALSE(fs::exists(installed.log())) << c.name;
         EXPECT_TRUE(installed.homeLoads().empty()) << c.name;
     }

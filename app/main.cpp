@@ -7,8 +7,8 @@
 
 #include "app/app_delegate.h"
 #include "app/command_line.h"
-#include "app/config.h"
-#include "app/installation.h"
+#include "common/config.h"
+#include "common/installation.h"
 #include "platform/gtk/glib_loop.h"
 #include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/gtk_shell_application.h"

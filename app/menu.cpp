@@ -22,7 +22,8 @@ std::vector<MenuModel> mainMenu(bool english) {
     return {
         {"Halvik CRM",
          {
-             {L("Скрыть Halvik CRM", "Hide Halvik CRM"), Hide, {"<Control>h"}},
+             // The desktop has no hiding of a whole program: minimising is the nearest.
+             {L("Скрыть Halvik CRM", "Hide Halvik CRM"), Minimize, {"<Control>h"}},
              separator(),
              {L("Напечатать…", "Print…"), Print, {"<Control>p"}},
              separator(),
@@ -66,11 +67,7 @@ std::vector<platform::Menu> AppDelegate::buildMenuBar() {
     // An editing command goes straight to the page; the shell's own commands run through perform().
     const auto bind = [this](const MenuCommand& command) -> std::function<void()> {
         if (const auto* edit = std::get_if<platform::EditCommand>(&command)) {
-            return [this, edit = *edit] {
-                if (webView_) {
-                    webView_->edit(edit);
-                }
-            };
+            return [this, edit = *edit] { page_.edit(edit); };
         }
         return [this, command = std::get<Command>(command)] { perform(command); };
     };
@@ -91,46 +88,50 @@ std::vector<platform::Menu> AppDelegate::buildMenuBar() {
 
 void AppDelegate::perform(Command command) {
     switch (command) {
-        case Command::Hide:
         case Command::Minimize:
-            if (window_) {
-                window_->minimize();
-            }
+            window_.minimize();
             break;
         case Command::Quit:
             platform_.application.terminate();
             break;
         case Command::GoBack:
-            goBack();
+            page_.goBack();
             break;
         case Command::GoForward:
-            goForward();
+            page_.goForward();
             break;
         case Command::Reload:
-            reload();
+            // An ended backend the shell started comes back first, and shows the home page itself.
+            if (!backend_.startsForReload()) {
+                page_.reload();
+            }
             break;
         case Command::GoHome:
-            goHome();
+            if (!backend_.startsForReload()) {
+                page_.loadHome();
+            }
             break;
         case Command::CloseWindow:
             // Closing only hides: the backend and the tunnel go on.
-            if (window_) {
-                window_->hide();
-            }
+            window_.hide();
             break;
         case Command::ShowWindow:
-            showWindow();
+            window_.show();
             break;
         case Command::ToggleFullScreen:
-            toggleFullScreen();
+            window_.toggleFullScreen();
             break;
         case Command::Print:
-            print();
+            page_.print();
             break;
         case Command::ZoomIn:
+            page_.zoom(ZoomStep::In);
+            break;
         case Command::ZoomOut:
+            page_.zoom(ZoomStep::Out);
+            break;
         case Command::ActualSize:
-            zoom(command);
+            page_.zoom(ZoomStep::ActualSize);
             break;
     }
 }

@@ -1,6 +1,6 @@
 // The main menu as a model: four menus of titled items, each with its command and keys, built once at
 // launch in the interface language of that moment. AppDelegate::buildMenuBar (menu.cpp) binds the
-// commands to its own methods, and the Edit items to the page's editing commands; the window shows the
+// commands to the parts, and the Edit items to the page's editing commands; the window shows the
 // menus in its top strip. Keys go to the page first; a few are the shell's own (MenuEntry::reserved).
 #pragma once
 
@@ -14,7 +14,6 @@
 namespace halvik {
 
 enum class Command {
-    Hide,  // minimises the window: the desktop has no hiding of a whole program
     Quit,
     GoBack,
     GoForward,

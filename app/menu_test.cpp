@@ -189,7 +189,9 @@ TEST_F(MenuCommands, QuitWhileTheBackendRunsAsksAndOnlyTheFirstButtonQuits) {
 
 TEST_F(MenuCommands, QuitWithNothingRunningAsksNothing) {
     installed_.fake.application.run(installed_.shell());
-    installed_.shell().stopServices();
+    for (const auto& child : installed_.fake.launcher.prepared) {
+        child->end({});  // the backend and the proxy have ended by themselves
+    }
     choose("Закрыть Halvik CRM");
     EXPECT_TRUE(window().alerts.empty());
     EXPECT_EQ(installed_.fake.application.calls.back(), "exit 0");

@@ -1,7 +1,7 @@
 // Memory of the shell across tunnel proxy restarts: the real platform (fork/exec launcher, GLib clock
-// and main loop) and AppDelegate's own supervisor, its tick called directly instead of every 10 s. The
-// proxies are real processes (tests/tunnel_restarts.h). Prints the shell's RSS, PSS and open descriptors
-// after a warm-up and as the restarts go on.
+// and main loop) and the shell's own supervisor (the hub's parts without a window), its tick called directly
+// instead of every 10 s. The proxies are real processes (tests/tunnel_restarts.h). Prints the shell's RSS,
+// PSS and open descriptors after a warm-up and as the restarts go on.
 //   tunnel-restarts [WARM-UP [RESTARTS]]   (100 and 1,000 by default)
 #include <glib.h>
 #include <unistd.h>
@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_delegate.h"
-#include "app/installation.h"
+#include "common/installation.h"
 #include "platform/gtk/glib_loop.h"
 #include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/gtk_shell_application.h"
@@ -19,11 +18,13 @@
 #include "platform/gtk/spawned_child.h"
 #include "platform/proc_net_port_owners.h"
 #include "tests/process_table.h"
+#include "tests/shell_parts.h"
 #include "tests/tunnel_restarts.h"
 
 namespace {
 
 using namespace halvik;
+using testing::ShellParts;
 
 // Prints one line of figures once GLib has reaped every proxy the shell handed to it.
 void report(const char* label, int restarts) {
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     testing::TunnelRestarts rig(temp / "bin", config.dataDir);
     int status = 0;
     {
-        AppDelegate shell(config, Installation{std::nullopt, temp / "bin"}, platform);
+        ShellParts shell(config, temp / "bin", platform);
         shell.openLog();
         shell.startTunnel();
         // The timer's handler, then the main loop until a replacement it began is over.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/language.h"
+#include "common/language.h"
 #include "fuzz/check.h"
 
 using halvik::fuzz::check;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.h"
+#include "common/config.h"
 #include "fuzz/check.h"
 
 using halvik::fuzz::check;

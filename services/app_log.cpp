@@ -8,8 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include "app/app_delegate.h"
-
 namespace halvik {
 
 void createPrivateDirectories(const std::filesystem::path& dir) {
@@ -81,19 +79,15 @@ void writeLine(int fd, const std::string& text) {
     [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
 }
 
-void AppDelegate::openLog() {
-    createPrivateDirectories(config_.dataDir);
-    const std::filesystem::path logPath = config_.dataDir / "app.log";
+void AppLog::open() {
+    createPrivateDirectories(dataDir_);
+    const std::filesystem::path logPath = dataDir_ / "app.log";
     rotateLogIfLarge(logPath);
-    log_.open(openForAppending(logPath));
+    file_.open(openForAppending(logPath));
 }
 
-void AppDelegate::note(const std::string& text) {
-    log_.note(text);
-}
-
-void AppDelegate::platformNotice(const std::string& line) {
-    note(line);
+void AppLog::note(const std::string& text) {
+    file_.note(text);
 }
 
 }  // namespace halvik

@@ -1,13 +1,17 @@
-// The application log, app.log in the data directory: shared by the shell's own "[app] " lines and the
-// children's output. openLog() and note() are AppDelegate methods (app_log.cpp); the file-system steps
-// are free functions so that they can be tested on their own.
+// AppLog: the application log, app.log in the data directory, shared by the shell's own "[app] " lines
+// and the children's output (they get its descriptor). Notes made before it opens wait for it (LogFile);
+// the platform's notices are notes too. The file-system steps are free functions so that they can be
+// tested on their own. Owned by the hub; main thread only.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "common/notes.h"
+#include "platform/desktop.h"
 #include "platform/unique_fd.h"
+#include "services/log_file.h"
 
 namespace halvik {
 
@@ -26,5 +30,25 @@ UniqueFd openForAppending(const std::filesystem::path& log);
 
 // "[app] " + text + "\n", written with one write() so that lines of concurrent writers do not mix.
 void writeLine(int fd, const std::string& text);
+
+class AppLog final : public NoteSink, public platform::NoticeSink {
+  public:
+    explicit AppLog(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {}
+
+    // Creates the data directory (0700) and opens app.log in it, rotated when large; the notes waiting
+    // are written first. Called again at each backend start: a log that cannot be reopened then leaves
+    // the one already open in use.
+    void open();
+    void note(const std::string& text) override;
+    void platformNotice(const std::string& line) override { note(line); }
+
+    bool isOpen() const { return file_.valid(); }
+    // The descriptor children write their output to; -1 while the log is closed.
+    int fd() const { return file_.get(); }
+
+  private:
+    const std::filesystem::path dataDir_;
+    LogFile file_;
+};
 
 }  // namespace halvik

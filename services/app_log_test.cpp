@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/app_delegate.h"
-#include "tests/fake_platform.h"
 #include "tests/test_support.h"
 
 namespace halvik {
@@ -21,26 +19,25 @@ using testing::writeFile;
 
 class AppLogTest : public ::testing::Test {
   protected:
-    AppDelegate& delegateFor(const std::filesystem::path& dataDir) {
-        config_ = Config{8780, homeUrl(8780), dataDir};
-        delegate_ = std::make_unique<AppDelegate>(config_, Installation{}, fake_.platform);
-        return *delegate_;
+    AppLog& logIn(const std::filesystem::path& dataDir) {
+        dataDir_ = dataDir;
+        log_ = std::make_unique<AppLog>(dataDir);
+        return *log_;
     }
-    std::filesystem::path log() const { return config_.dataDir / "app.log"; }
-    std::filesystem::path rotated() const { return config_.dataDir / "app.log.1"; }
+    std::filesystem::path log() const { return dataDir_ / "app.log"; }
+    std::filesystem::path rotated() const { return dataDir_ / "app.log.1"; }
 
     testing::TempDir temp_;
-    testing::FakePlatform fake_;
-    Config config_;
-    std::unique_ptr<AppDelegate> delegate_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<AppLog> log_;
 };
 
 TEST_F(AppLogTest, CreatesAPrivateDirectoryTreeAndLog) {
     const mode_t oldMask = ::umask(0);  // a lax umask must not loosen what the shell creates
-    AppDelegate& delegate = delegateFor(temp_ / "a/b/Halvik CRM");
-    delegate.openLog();
+    AppLog& appLog = logIn(temp_ / "a/b/Halvik CRM");
+    appLog.open();
     ::umask(oldMask);
-    ASSERT_TRUE(delegate.logIsOpen());
+    ASSERT_TRUE(appLog.isOpen());
     EXPECT_EQ(permissions(temp_ / "a"), 0700u);
     EXPECT_EQ(permissions(temp_ / "a/b"), 0700u);
     EXPECT_EQ(permissions(temp_ / "a/b/Halvik CRM"), 0700u);
@@ -51,11 +48,11 @@ TEST_F(AppLogTest, CreatesAPrivateDirectoryTreeAndLog) {
 TEST_F(AppLogTest, KeepsAnExistingDirectoryAndLogAsTheyAre) {
     std::filesystem::create_directory(temp_ / "data");
     ::chmod((temp_ / "data").c_str(), 0755);
-    AppDelegate& delegate = delegateFor(temp_ / "data");
+    AppLog& appLog = logIn(temp_ / "data");
     writeFile(log(), "earlier line\n");
     ::chmod(log().c_str(), 0644);
-    delegate.openLog();
-    delegate.note("next");
+    appLog.open();
+    appLog.note("next");
     EXPECT_EQ(permissions(temp_ / "data"), 0755u);
     EXPECT_EQ(permissions(log()), 0644u);
     EXPECT_EQ(readFile(log()), "earlier line\n[app] next\n");
@@ -68,12 +65,12 @@ TEST_F(AppLogTest, RotatesOnlyAboveTenMillionBytes) {
     };
     for (const Case c : {Case{10'000'000, false}, Case{10'000'001, true}}) {
         testing::TempDir dir;
-        AppDelegate& delegate = delegateFor(dir.path());
+        AppLog& appLog = logIn(dir.path());
         writeFile(log(), "");
         std::filesystem::resize_file(log(), c.size);
         writeFile(rotated(), "older generation");
-        delegate.openLog();
-        delegate.note("x");
+        appLog.open();
+        appLog.note("x");
         if (c.rotated) {
             EXPECT_EQ(std::filesystem::file_size(rotated()), c.size);
             EXPECT_EQ(readFile(log()), "[app] x\n");
@@ -86,39 +83,39 @@ TEST_F(AppLogTest, RotatesOnlyAboveTenMillionBytes) {
 }
 
 TEST_F(AppLogTest, NoteWritesOnePrefixedLineOfUtf8) {
-    AppDelegate& delegate = delegateFor(temp_.path());
-    delegate.openLog();
-    delegate.note("a");
+    AppLog& appLog = logIn(temp_.path());
+    appLog.open();
+    appLog.note("a");
     EXPECT_EQ(std::filesystem::file_size(log()), 8u);
-    delegate.note("");
+    appLog.note("");
     EXPECT_EQ(std::filesystem::file_size(log()), 15u);
-    delegate.note("Запуск CRM…");
+    appLog.note("Запуск CRM…");
     EXPECT_EQ(readFile(log()), "[app] a\n[app] \n[app] Запуск CRM…\n");
 }
 
 TEST_F(AppLogTest, NotesBeforeTheLogOpensWaitForIt) {
-    AppDelegate& delegate = delegateFor(temp_ / "data");
-    delegate.note("first");
-    delegate.note("second");
+    AppLog& appLog = logIn(temp_ / "data");
+    appLog.note("first");
+    appLog.note("second");
     EXPECT_FALSE(std::filesystem::exists(temp_ / "data"));
-    delegate.openLog();
-    delegate.note("third");
+    appLog.open();
+    appLog.note("third");
     EXPECT_EQ(readFile(log()), "[app] first\n[app] second\n[app] third\n");
 
     // A data directory that cannot be created leaves the log closed; notes keep waiting, within bounds.
     writeFile(temp_ / "file", "");
-    AppDelegate& blocked = delegateFor(temp_ / "file/data");
-    blocked.openLog();
-    EXPECT_FALSE(blocked.logIsOpen());
+    AppLog& blocked = logIn(temp_ / "file/data");
+    blocked.open();
+    EXPECT_FALSE(blocked.isOpen());
     blocked.note("waits");
 }
 
 TEST_F(AppLogTest, WaitingNotesAreBoundedAndTheDroppedOnesCounted) {
-    AppDelegate& delegate = delegateFor(temp_ / "data");
+    AppLog& appLog = logIn(temp_ / "data");
     for (std::size_t i = 0; i < kWaitingNoteLimit + 3; ++i) {
-        delegate.note("n" + std::to_string(i));
+        appLog.note("n" + std::to_string(i));
     }
-    delegate.openLog();
+    appLog.open();
     const std::string text = readFile(log());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(kWaitingNoteLimit + 1));
     EXPECT_TRUE(text.starts_with("[app] n0\n"));
@@ -127,22 +124,35 @@ TEST_F(AppLogTest, WaitingNotesAreBoundedAndTheDroppedOnesCounted) {
     EXPECT_TRUE(text.ends_with("[app] 3 more notes made before the log opened were dropped\n"));
 }
 
-TEST_F(AppLogTest, PlatformNoticesFromBuildingTheWindowReachTheLogOnceItOpens) {
-    fake_.desktop.noticesWhileBuilding = {"the page runs unconfined (no sandbox): test"};
-    AppDelegate& delegate = delegateFor(temp_ / "data");
-    delegate.buildWindow();
+TEST_F(AppLogTest, PlatformNoticesAreNotesAndWaitForTheLogLikeThem) {
+    AppLog& appLog = logIn(temp_ / "data");
+    platform::NoticeSink& notices = appLog;
+    notices.platformNotice("the page runs unconfined (no sandbox): test");
     EXPECT_FALSE(std::filesystem::exists(log()));
-    delegate.openLog();
+    appLog.open();
     EXPECT_EQ(readFile(log()), "[app] the page runs unconfined (no sandbox): test\n");
 }
 
+TEST_F(AppLogTest, AReopenThatFailsKeepsTheLogInUse) {
+    // Each backend start reopens the log; the data folder may have become unusable meanwhile.
+    AppLog& appLog = logIn(temp_ / "data");
+    appLog.open();
+    appLog.note("before");
+    std::filesystem::rename(temp_ / "data", temp_ / "moved");
+    writeFile(temp_ / "data", "a file where the folder was");
+    appLog.open();
+    EXPECT_TRUE(appLog.isOpen());
+    appLog.note("after");
+    EXPECT_EQ(readFile(temp_ / "moved" / "app.log"), "[app] before\n[app] after\n");
+}
+
 TEST_F(AppLogTest, LogIsOpenedAppendOnlyAndCloseOnExec) {
-    AppDelegate& delegate = delegateFor(temp_.path());
-    delegate.openLog();
-    const int flags = ::fcntl(delegate.logFd(), F_GETFL);
+    AppLog& appLog = logIn(temp_.path());
+    appLog.open();
+    const int flags = ::fcntl(appLog.fd(), F_GETFL);
     EXPECT_TRUE(flags & O_APPEND);
     EXPECT_EQ(flags & O_ACCMODE, O_WRONLY);
-    EXPECT_TRUE(::fcntl(delegate.logFd(), F_GETFD) & FD_CLOEXEC);
+    EXPECT_TRUE(::fcntl(appLog.fd(), F_GETFD) & FD_CLOEXEC);
 }
 
 TEST(OpenForAppending, KeepsTheLogAboveTheStandardStreams) {

@@ -1,94 +1,230 @@
 #include "services/backend.h"
 
+#include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "app/app_delegate.h"
-#include "services/child_process.h"
-
 namespace halvik {
+
+using platform::PortHolder;
 
 bool isExecutableFile(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir) {
-    const std::string folder = plainPath(dataDir);
-    const std::string home = plainPath(homeDir);
-    if (!home.empty() && home != "/" && folder.size() > home.size() && folder.starts_with(home) &&
-        folder[home.size()] == '/') {
-        return "~" + folder.substr(home.size());
+std::string describeExit(const platform::ChildExit& how) {
+    if (!how.bySignal) {
+        return "exit status " + std::to_string(how.code);
     }
-    return folder;
+    const char* name = ::sigabbrev_np(how.code);
+    return "signal " + std::to_string(how.code) + (name != nullptr ? std::string(" (SIG") + name + ")" : "");
 }
 
-void AppDelegate::probe(std::function<void(bool)> completion) {
+bool portHolderAcceptable(const PortHolder& holder, uid_t self, bool answered) {
+    switch (holder.kind) {
+        case PortHolder::Kind::Found:
+            return holder.uid == self;
+        case PortHolder::Kind::None:
+            return !answered;
+        case PortHolder::Kind::Unknown:
+            break;
+    }
+    return false;
+}
+
+Backend::Backend(const Config& config, std::optional<std::filesystem::path> resourceDir,
+                 platform::Platform& platform, AppLog& log, Children& children, BackendListener& listener)
+    : config_(config),
+      resourceDir_(std::move(resourceDir)),
+      platform_(platform),
+      log_(log),
+      children_(children),
+      listener_(listener),
+      scope_(platform.queue) {}
+
+void Backend::launch() {
+    if (!resourceDir_ || !isExecutableFile(*resourceDir_ / kBackendScript)) {
+        listener_.backendStatus({StatusKind::Damaged});
+        return;
+    }
+    if (!portIsUsable(config_.port)) {
+        // No server can answer on such a port: say so at once instead of a start that can only fail.
+        listener_.backendStatus({StatusKind::UnusablePort});
+        return;
+    }
+    probeOwnServer([this](bool ready) {
+        if (ready) {
+            // This user's server is already there (left running, or started by hand): show it, start
+            // nothing.
+            listener_.backendAnswers();
+        } else {
+            start();
+        }
+    });
+}
+
+void Backend::probe(std::function<void(bool)> completion) {
     // The guard: an answer that arrives after this object is gone finds nothing to call.
     platform_.http.get(config_.home, kProbeTimeoutSeconds, scope_.guard(std::move(completion)));
 }
 
-void AppDelegate::startServices() {
-    backendPhase_ = BackendPhase::Starting;
-    openLog();
-    const std::string script = plainPath(*resources_ / kBackendScript);
-    auto backend = process(kBackendInterpreter, {script});
+void Backend::start() {
+    phase_ = Phase::Starting;
+    log_.open();
+    const std::string script = plainPath(*resourceDir_ / kBackendScript);
+    auto backend = children_.prepare(kBackendInterpreter, {script});
     std::string error;
     if (!backend->launch(error)) {
-        backendPhase_ = BackendPhase::Idle;
-        showMessage(L("Не удалось запустить CRM: " + error, "Could not start the CRM: " + error));
+        phase_ = Phase::Idle;
+        listener_.backendStatus({StatusKind::StartFailed, error});
         return;
     }
-    note("backend started (pid " + std::to_string(backend->processId()) + "): " + kBackendInterpreter + " " +
-         script);
+    log_.note("backend started (pid " + std::to_string(backend->processId()) + "): " + kBackendInterpreter +
+              " " + script);
     backend->onEnd(scope_.guard(std::function<void(platform::ChildExit)>(
-        [this, task = backend.get()](platform::ChildExit how) { backendEnded(task, how); })));
+        [this, task = backend.get()](platform::ChildExit how) { ended(task, how); })));
     // In place of one that has ended, still first; a tunnel proxy already running stays listed.
-    if (backend_) {
-        std::erase(services_, backend_);
+    auto& tasks = children_.tasks();
+    if (task_) {
+        std::erase(tasks, task_);
     }
-    services_.insert(services_.begin(), backend);
-    backend_ = std::move(backend);
+    tasks.insert(tasks.begin(), backend);
+    task_ = std::move(backend);
     waitUntilReady(kReadinessRetries);
 }
 
-void AppDelegate::waitUntilReady(int attempts) {
+void Backend::waitUntilReady(int attempts) {
     probeOwnServer([this, attempts](bool ready) {
-        if (backend_ && !backendListed()) {
+        if (task_ && !listed()) {
             return;  // a stop has taken the backend
         }
         if (ready) {
-            note("backend answers at " + config_.home);
-            backendPhase_ = BackendPhase::Answering;
-            loadHome();
-            if (!std::exchange(backendAnsweredOnce_, true)) {
-                startTunnel();
+            log_.note("backend answers at " + config_.home);
+            phase_ = Phase::Answering;
+            listener_.backendAnswers();
+            if (!std::exchange(answeredOnce_, true)) {
+                listener_.backendFirstAnswered();
             }
             return;
         }
-        const bool backendLives = !backend_ || backend_->isRunning();
+        const bool backendLives = !task_ || task_->isRunning();
         if (attempts > 0 && backendLives) {
             scope_.postAfter(kReadinessPauseSeconds, [this, attempts] { waitUntilReady(attempts - 1); });
             return;
         }
-        backendPhase_ = BackendPhase::Idle;
-        note(backendLives ? "backend did not answer at " + config_.home + " after " +
-                                std::to_string(kReadinessRetries + 1) + " probes"
-                          : "backend ended before it answered at " + config_.home);
-        const std::string folder = displayedFolder(config_.dataDir, config_.homeDir);
-        showMessage(L("CRM не запустилась. Подробности в файле app.log в папке «" + folder + "».",
-                      "The CRM did not start. Details are in app.log in “" + folder + "”."));
+        phase_ = Phase::Idle;
+        log_.note(backendLives ? "backend did not answer at " + config_.home + " after " +
+                                     std::to_string(kReadinessRetries + 1) + " probes"
+                               : "backend ended before it answered at " + config_.home);
+        listener_.backendStatus({StatusKind::DidNotStart});
     });
 }
 
-void AppDelegate::loadHome() {
-    // Home and Reload come here too, long after the start: the port may have changed hands since.
-    if (webView_ && homeMayLoad()) {
-        webView_->loadUri(config_.home);
+void Backend::probeOwnServer(std::function<void(bool)> completion) {
+    const int port = static_cast<int>(config_.port);
+    // Looked at before the probe too: another user's server then gets no request at all, not even the
+    // probe's cookie-less GET, and a taken port is named without waiting for an answer. A holder that
+    // cannot be told yet may still turn out to be nothing once the probe has had no answer.
+    if (const PortHolder holder = platform_.ports.loopbackListener(port);
+        holder.kind == PortHolder::Kind::Found && !portHolderAcceptable(holder, ::geteuid(), false)) {
+        refuse(holder);
+        return;
     }
+    probe([this, port, completion = std::move(completion)](bool answered) {
+        if (!answered) {
+            completion(false);
+            return;
+        }
+        // Looked at again: the answer may come from a listener that was not there a moment ago.
+        const PortHolder holder = platform_.ports.loopbackListener(port);
+        if (portHolderAcceptable(holder, ::geteuid(), true)) {
+            completion(true);
+            return;
+        }
+        refuse(holder);
+    });
+}
+
+bool Backend::serverMayBeShown() {
+    const PortHolder holder = platform_.ports.loopbackListener(static_cast<int>(config_.port));
+    if (portHolderAcceptable(holder, ::geteuid(), false)) {
+        return true;
+    }
+    refuse(holder);
+    return false;
+}
+
+void Backend::refuse(const PortHolder& holder) {
+    // A start under way ends here: what answers on the port is not shown, now or later.
+    phase_ = Phase::Idle;
+    // At the launch nothing has opened the log yet: this line is reason enough to.
+    if (!log_.isOpen()) {
+        log_.open();
+    }
+    const std::string port = std::to_string(config_.port);
+    if (holder.kind == PortHolder::Kind::Found) {
+        const std::string uid = "uid " + std::to_string(holder.uid);
+        log_.note("port " + port + " is held by another user's program (" +
+                  (holder.user.empty() ? uid : holder.user + ", " + uid) + "): not shown");
+        listener_.backendStatus({StatusKind::PortHeldByOtherUser, holder.user.empty() ? uid : holder.user});
+        return;
+    }
+    const std::string reason = holder.kind == PortHolder::Kind::Unknown
+                                   ? holder.reason
+                                   : "no listener for 127.0.0.1:" + port + " in the kernel's socket tables";
+    log_.note("the owner of the server answering on port " + port + " cannot be told (" + reason +
+              "): not shown");
+    listener_.backendStatus({StatusKind::PortOwnerUnknown});
+}
+
+void Backend::ended(const platform::ChildTask* task, platform::ChildExit how) {
+    // An earlier backend's end, or one a stop has caused (the stop empties the list first): no news.
+    if (task != task_.get() || !listed()) {
+        return;
+    }
+    log_.note("backend ended by itself (pid " + std::to_string(task_->processId()) +
+              "): " + describeExit(how));
+    // During a start the readiness wait notices it and says the CRM did not start.
+    if (phase_ == Phase::Answering) {
+        phase_ = Phase::Idle;
+        listener_.backendStatus({StatusKind::NotResponding});
+    }
+}
+
+bool Backend::startsForReload() {
+    if (phase_ == Phase::Starting) {
+        return true;  // the start shows the home page itself once the backend answers
+    }
+    if (!listed() || task_->isRunning()) {
+        return false;
+    }
+    startAgain();
+    return true;
+}
+
+void Backend::startAgain() {
+    phase_ = Phase::Starting;
+    listener_.backendStatus({StatusKind::Starting});
+    probeOwnServer([this](bool ready) {
+        if (!listed()) {
+            return;  // a stop came first
+        }
+        if (ready) {
+            // A server of this user's came meanwhile (started by hand): shown as at the launch, and no
+            // longer the shell's to start or stop.
+            std::erase(children_.tasks(), task_);
+            task_.reset();
+            phase_ = Phase::Idle;
+            listener_.backendAnswers();
+            return;
+        }
+        start();
+    });
 }
 
 }  // namespace halvik

@@ -1,13 +1,26 @@
-// The backend's start and the wait until it answers: the constants and the rules that need no platform.
-// AppDelegate::startServices(), probe() and waitUntilReady() (backend.cpp) run them on the main thread:
-// the launch sequence calls startServices() when nothing answers at the home URL, and Reload or Home
-// again after the backend it started has ended (backend_end.cpp).
+// Backend: the CRM's server as the shell sees it. At the launch it shows this user's server when one
+// already answers at the home URL, or starts launcher.sh and waits until it answers (at most 201 probes,
+// 0.3 s apart); a backend it started that ends by itself is noted and said to be not responding, and
+// Reload or Home start it again, once, never while a start is under way. Before anything of the port is
+// shown, it checks whose listening socket holds it: the web view sends the user's cookies and typed
+// passwords to whatever it loads from there, so only a server of the user running the shell is shown
+// (serverMayBeShown() is that one check, for every load of the backend's address). What the user must
+// read is reported as an outcome to BackendListener; the log gets the details. Owned by the hub; main
+// thread only.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "common/config.h"
+#include "common/status.h"
 #include "platform/platform.h"
+#include "platform/task_scope.h"
+#include "services/app_log.h"
+#include "services/child_process.h"
 
 namespace halvik {
 
@@ -23,8 +36,72 @@ bool isExecutableFile(const std::filesystem::path& path);
 // How a child ended, for the log: "exit status 3", "signal 9 (SIGKILL)".
 std::string describeExit(const platform::ChildExit& how);
 
-// The data directory as a person would type it: the home directory shortened to "~"
-// ("~/.local/share/Halvik CRM"), any other path as it stands.
-std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir);
+// Whether what holds the port may be shown: a listener of the user `self`. Nothing listening is fine
+// before a load (it fails by itself, and the page says the CRM is not responding), but not once something
+// has answered: then the answer came from a socket the kernel does not show, and its owner is unknown.
+bool portHolderAcceptable(const platform::PortHolder& holder, uid_t self, bool answered);
+
+class BackendListener {
+  public:
+    virtual ~BackendListener() = default;
+    // A server of this user's answers at the home URL: time to show it.
+    virtual void backendAnswers() = 0;
+    // The backend the shell started has answered for the first time in this run.
+    virtual void backendFirstAnswered() = 0;
+    // Something the user must read instead of the CRM's pages.
+    virtual void backendStatus(const Status& status) = 0;
+};
+
+class Backend {
+  public:
+    enum class Phase {
+        Idle,       // none started, or its last start is over without an answer
+        Starting,   // from the start to the end of its readiness wait
+        Answering,  // its wait ended with the home page
+    };
+
+    // `resourceDir` holds launcher.sh (none: the installation is damaged).
+    Backend(const Config& config, std::optional<std::filesystem::path> resourceDir,
+            platform::Platform& platform, AppLog& log, Children& children, BackendListener& listener);
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    // The launch: checks the installation and the port, then shows this user's server or starts one.
+    void launch();
+    // Reload and Home come here first: true when a backend start takes them (one under way, or the
+    // backend the shell started has ended and starts again), false when the page may simply load.
+    bool startsForReload();
+    // The check before any load of the backend's address: true for this user's listener or none; false
+    // after the refusal has been logged and reported.
+    bool serverMayBeShown();
+
+    Phase phase() const { return phase_; }
+    // The backend the shell started, null when it started none or another server took its place.
+    const std::shared_ptr<platform::ChildTask>& task() const { return task_; }
+
+  private:
+    void start();
+    void startAgain();
+    void probe(std::function<void(bool)> completion);
+    void waitUntilReady(int attempts);
+    // probe(), made to report true only for this user's server; for any other holder the completion is
+    // not called: refuse() says so instead.
+    void probeOwnServer(std::function<void(bool)> completion);
+    void refuse(const platform::PortHolder& holder);
+    void ended(const platform::ChildTask* task, platform::ChildExit how);
+    bool listed() const { return children_.lists(task_); }
+
+    const Config& config_;
+    const std::optional<std::filesystem::path> resourceDir_;
+    platform::Platform& platform_;
+    AppLog& log_;
+    Children& children_;
+    BackendListener& listener_;
+    std::shared_ptr<platform::ChildTask> task_;  // first in the children's list while the shell owns it
+    Phase phase_ = Phase::Idle;
+    bool answeredOnce_ = false;
+    // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
+    platform::TaskScope scope_;
+};
 
 }  // namespace halvik

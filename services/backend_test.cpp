@@ -1,200 +1,202 @@
-// The backend start and the readiness wait on the fake platform: probes, pauses, the home page, the
-// tunnel's start and the failure pages.
+// The backend part on the fake platform, without the hub: its start and readiness wait, its end and the
+// start again for Reload, and the one check of whose server holds the port.
 #include "services/backend.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
-#include "app/app_delegate.h"
-#include "tests/installed_shell.h"
-#include "ui/status_page.h"
+#include "tests/fake_platform.h"
+#include "tests/test_support.h"
 
 namespace halvik {
 namespace {
 
-using testing::FakeProbe;
-using testing::InstalledShell;
-using testing::readFile;
+using platform::PortHolder;
 
-constexpr const char* kNotReadyRu =
-    "CRM не запустилась. Подробности в файле app.log в папке «~/.local/share/Halvik CRM».";
-constexpr const char* kNotReadyEn =
-    "The CRM did not start. Details are in app.log in “~/.local/share/Halvik CRM”.";
-
-class BackendStart : public ::testing::Test {
-  protected:
-    BackendStart() { installed_.installProxy(); }
-
-    // Launches with no server found, then `answers` for the backend's own wait.
-    AppDelegate& start(std::vector<FakeProbe::Answer> answers) {
-        installed_.fake.probe.answers.push_back({.ready = false});
-        installed_.fake.probe.answers.insert(installed_.fake.probe.answers.end(), answers.begin(),
-                                             answers.end());
-        AppDelegate& shell = installed_.launch();
-        queue().advance(0.01);  // the launch probe's answer: the backend starts now
-        startedAt_ = queue().now();
-        return shell;
+class RecordingBackendListener final : public BackendListener {
+  public:
+    void backendAnswers() override { ++answers; }
+    void backendFirstAnswered() override { ++firstAnswers; }
+    void backendStatus(const Status& status) override { statuses.push_back(status); }
+    std::vector<StatusKind> kinds() const {
+        std::vector<StatusKind> result;
+        for (const auto& status : statuses) {
+            result.push_back(status.kind);
+        }
+        return result;
     }
-    testing::FakeQueue& queue() { return installed_.fake.queue; }
-    std::size_t probes() const { return installed_.fake.probe.urls.size() - 1; }  // after the launch's
-    bool tunnelStarted() const { return installed_.fake.launcher.prepared.size() == 2; }
-
-    InstalledShell installed_;
-    double startedAt_ = 0;
+    int answers = 0;
+    int firstAnswers = 0;
+    std::vector<Status> statuses;
 };
 
-TEST_F(BackendStart, AnAnswerAtTheFirstProbeLoadsHomeOnceAndStartsTheTunnelOnce) {
-    AppDelegate& shell = start({{.ready = true, .seconds = 0.05}});
-    queue().advance(0.05);
-    EXPECT_EQ(probes(), 1u);
-    EXPECT_EQ(installed_.homeLoads(), std::vector<std::string>{"http://127.0.0.1:8780/"});
-    EXPECT_TRUE(tunnelStarted());
-    EXPECT_TRUE(shell.tunnel().hasTimer());
-    ASSERT_EQ(shell.services().size(), 2u);
-    EXPECT_EQ(shell.services()[0], installed_.fake.launcher.prepared[0]);
-    EXPECT_EQ(shell.services()[1], shell.tunnel().task());
-
-    queue().advance(5);  // nothing more follows the answer
-    EXPECT_EQ(probes(), 1u);
-    EXPECT_EQ(installed_.homeLoads().size(), 1u);
-    EXPECT_EQ(installed_.fake.launcher.prepared.size(), 2u);
+PortHolder foundFor(uid_t uid, std::string user = {}) {
+    return {.kind = PortHolder::Kind::Found, .uid = uid, .user = std::move(user)};
 }
 
-TEST_F(BackendStart, TheFirstProbeGoesAtOnceAndEachRetryPausesFromTheFailedAnswer) {
-    start({{.ready = false, .seconds = 0.2},
-           {.ready = false, .seconds = 1.0},
-           {.ready = true, .seconds = 0.1}});
-    queue().advance(0);
-    EXPECT_EQ(probes(), 1u);  // sent with the launch, no pause before it
-    queue().advance(0.2 + 0.3 - 0.001);
-    EXPECT_EQ(probes(), 1u);
-    queue().advance(0.002);
-    EXPECT_EQ(probes(), 2u);
-    // The second probe runs into its 1-second limit; the third follows 0.3 s after that.
-    queue().advance(1.0 + 0.3 - 0.002);
-    EXPECT_EQ(probes(), 2u);
-    queue().advance(0.002);
-    EXPECT_EQ(probes(), 3u);
-    queue().advance(0.1);
-    EXPECT_EQ(installed_.homeLoads().size(), 1u);
-}
-
-TEST_F(BackendStart, AnAnswerAtTheLastOf201ProbesIsAcceptedOneLaterIsNot) {
-    for (const bool answersInTime : {true, false}) {
-        InstalledShell installed;
-        std::vector<FakeProbe::Answer> answers(answersInTime ? 200 : 201, {.ready = false, .seconds = 0.01});
-        answers.push_back({.ready = true, .seconds = 0.01});
-        installed.fake.probe.answers.push_back({.ready = false});
-        installed.fake.probe.answers.insert(installed.fake.probe.answers.end(), answers.begin(),
-                                            answers.end());
-        installed.launch();
-        installed.fake.queue.advance(1000);
-        EXPECT_EQ(installed.fake.probe.urls.size() - 1, 201u) << answersInTime;
-        EXPECT_EQ(installed.homeLoads().size(), answersInTime ? 1u : 0u) << answersInTime;
-        EXPECT_EQ(installed.showed(kNotReadyRu), !answersInTime) << answersInTime;
+class BackendTest : public ::testing::Test {
+  protected:
+    BackendTest() {
+        std::filesystem::create_directories(resources());
+        testing::writeFile(resources() / "launcher.sh", "#!/bin/bash\n");
+        std::filesystem::permissions(resources() / "launcher.sh", std::filesystem::perms::owner_all);
     }
-}
-
-TEST_F(BackendStart, NoAnswerEverEndsWithTheNotReadyPageAfter201ProbesAnd200Pauses) {
-    AppDelegate& shell = start({});  // every probe: not ready after 0.01 s
-    double notReadyAt = 0;
-    while (!installed_.showed(kNotReadyRu) && queue().now() < startedAt_ + 1000) {
-        queue().advance(0.005);
-        notReadyAt = queue().now();
+    std::filesystem::path resources() const { return temp_ / "share"; }
+    Backend& backend(std::optional<std::filesystem::path> resourceDir) {
+        backend_ = std::make_unique<Backend>(config_, std::move(resourceDir), fake_.platform, log_, children_,
+                                             listener_);
+        return *backend_;
     }
-    EXPECT_EQ(probes(), 201u);
-    EXPECT_NEAR(notReadyAt - startedAt_, 201 * 0.01 + 200 * 0.3, 0.01);
-    EXPECT_TRUE(installed_.homeLoads().empty());
-    EXPECT_FALSE(tunnelStarted());
-    queue().advance(100);
-    EXPECT_EQ(probes(), 201u);
-    EXPECT_EQ(installed_.pagesShown(), 2u);  // starting, not ready
-    EXPECT_EQ(shell.services().size(), 1u);  // the backend stays listed: quitting still stops it
-    EXPECT_NE(readFile(installed_.log()).find("[app] backend did not answer"), std::string::npos);
-}
+    Backend& launched(std::initializer_list<testing::FakeProbe::Answer> answers) {
+        fake_.probe.answers = answers;
+        Backend& started = backend(resources());
+        started.launch();
+        fake_.queue.advance(1);
+        return started;
+    }
+    std::string log() const { return testing::readFile(config_.dataDir / "app.log"); }
 
-TEST_F(BackendStart, ABackendThatEndsBeforeAnsweringEndsTheWaitAtTheNextFailedProbe) {
-    installed_.fake.launcher.nextScript.endsAfter = 1.0;
-    start({});
-    queue().advance(1.0);
-    const std::size_t probesWhileAlive = probes();
-    EXPECT_FALSE(installed_.showed(kNotReadyRu));
-    queue().advance(0.31);  // at most one more probe, which fails and finds the backend gone
-    EXPECT_TRUE(installed_.showed(kNotReadyRu));
-    EXPECT_LE(probes(), probesWhileAlive + 1);
-    queue().advance(100);
-    EXPECT_LE(probes(), probesWhileAlive + 1);
-    EXPECT_NE(readFile(installed_.log()).find("[app] backend ended before it answered"), std::string::npos);
-}
+    testing::TempDir temp_;
+    testing::FakePlatform fake_;
+    Config config_{8780, homeUrl(8780), temp_ / "data"};
+    AppLog log_{config_.dataDir};
+    Children children_{config_, fake_.launcher, log_};
+    RecordingBackendListener listener_;
+    std::unique_ptr<Backend> backend_;
+};
 
-TEST_F(BackendStart, AStartFailureShowsThePlatformsReasonAndNothingElseHappens) {
-    installed_.useEnglish();
-    installed_.fake.launcher.nextScript.launchFails = true;
-    installed_.fake.launcher.nextScript.launchError = "“/bin/bash”: No such file or directory";
-    AppDelegate& shell = start({{.ready = true}});
-    queue().advance(100);
-    EXPECT_EQ(installed_.fake.desktop.webView->htmlLoads.back(),
-              statusPageDocument("Could not start the CRM: “/bin/bash”: No such file or directory"));
-    EXPECT_TRUE(shell.services().empty());
-    EXPECT_EQ(probes(), 0u);
-    EXPECT_FALSE(shell.tunnel().hasTimer());
-    EXPECT_EQ(readFile(installed_.log()), "");  // opened for the backend, but nothing written
-}
-
-TEST_F(BackendStart, TheStartFailurePrefixInRussian) {
-    installed_.fake.launcher.nextScript.launchFails = true;
-    installed_.fake.launcher.nextScript.launchError = "причина";
-    start({});
-    EXPECT_TRUE(installed_.showed("Не удалось запустить CRM: причина"));
-}
-
-TEST(DisplayedFolder, ShortensTheHomeFolderToATildeAndNothingElse) {
+TEST(PortHolderAcceptable, OnlyThisUsersListenerAndNothingBeforeAnAnswer) {
+    const uid_t self = 1000;
     struct Case {
-        const char* dataDir;
-        const char* home;
-        const char* shown;
+        PortHolder holder;
+        bool answered;
+        bool acceptable;
     };
     const Case cases[] = {
-        {"/home/u/.local/share/Halvik CRM", "/home/u", "~/.local/share/Halvik CRM"},
-        {"/home/u/.local/share/Halvik CRM/", "/home/u/", "~/.local/share/Halvik CRM"},
-        {"/home/u/work/crm", "/home/u", "~/work/crm"},
-        {"/home/user2/crm", "/home/u", "/home/user2/crm"},  // a longer name is not inside the home folder
-        {"/home/u", "/home/u", "/home/u"},
-        {"/srv/crm data/", "/home/u", "/srv/crm data"},
-        {"/data", "/", "/data"},
-        {"/data", "", "/data"},
+        {foundFor(self), false, true},
+        {foundFor(self), true, true},
+        {foundFor(65534, "nobody"), false, false},
+        {foundFor(0, "root"), true, false},
+        {{.kind = PortHolder::Kind::None}, false, true},  // the load fails by itself
+        {{.kind = PortHolder::Kind::None}, true, false},  // something answered from a socket not listed
+        {{.kind = PortHolder::Kind::Unknown, .reason = "unreadable"}, false, false},
+        {{.kind = PortHolder::Kind::Unknown, .reason = "unreadable"}, true, false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(displayedFolder(c.dataDir, c.home), c.shown) << c.dataDir << " in " << c.home;
+    for (const Case& c : cases) {
+        EXPECT_EQ(portHolderAcceptable(c.holder, self, c.answered), c.acceptable)
+            << static_cast<int>(c.holder.kind) << " uid " << c.holder.uid << " answered " << c.answered;
     }
 }
 
-TEST_F(BackendStart, TheNotReadyPageNamesTheDataFolderChosenWithCrmDataDir) {
-    installed_.config.dataDir = installed_.temp / "elsewhere";
-    installed_.fake.launcher.nextScript.endsAfter = 0;
-    start({});
-    queue().advance(1);
-    EXPECT_TRUE(installed_.showed("CRM не запустилась. Подробности в файле app.log в папке «" +
-                                  (installed_.temp / "elsewhere").string() + "»."));
+TEST_F(BackendTest, NothingAnsweringStartsTheBackendThatReportsItsFirstAnswerOnce) {
+    Backend& started = launched({{.ready = false}, {.ready = false}, {.ready = true}});
+    ASSERT_EQ(children_.tasks().size(), 1u);
+    EXPECT_EQ(started.task(), children_.tasks()[0]);
+    EXPECT_EQ(fake_.launcher.prepared.at(0)->spec().arguments,
+              std::vector<std::string>{(resources() / "launcher.sh").string()});
+    EXPECT_EQ(started.phase(), Backend::Phase::Answering);
+    EXPECT_EQ(listener_.answers, 1);
+    EXPECT_EQ(listener_.firstAnswers, 1);
+    EXPECT_TRUE(listener_.statuses.empty());
+    EXPECT_NE(log().find("[app] backend answers at http://127.0.0.1:8780/\n"), std::string::npos) << log();
 }
 
-TEST_F(BackendStart, TheNotReadyPageInEnglishNamesTheDefaultFolder) {
-    // In UTF-8 bytes: the quotation marks are two or three bytes each.
-    EXPECT_EQ(std::string(kNotReadyEn).size(), 81u);
-    EXPECT_EQ(std::string(kNotReadyRu).size(), 122u);
-    installed_.useEnglish();
-    installed_.fake.launcher.nextScript.endsAfter = 0;
-    start({});
-    queue().advance(1);
-    EXPECT_EQ(installed_.fake.desktop.webView->htmlLoads.back(), statusPageDocument(kNotReadyEn));
+TEST_F(BackendTest, AServerThatAlreadyAnswersIsShownAndNothingStarts) {
+    Backend& started = launched({{.ready = true}});
+    EXPECT_EQ(listener_.answers, 1);
+    EXPECT_EQ(listener_.firstAnswers, 0);  // not the shell's: no tunnel follows it
+    EXPECT_TRUE(fake_.launcher.prepared.empty());
+    EXPECT_EQ(started.task(), nullptr);
+    EXPECT_FALSE(log_.isOpen());
 }
 
-TEST_F(BackendStart, AProbeAnswerArrivingAfterTheControllerIsGoneTouchesNothing) {
-    start({{.ready = true, .seconds = 0.5}});
-    installed_.destroyShell();
-    // Under AddressSanitizer, a call into the freed controller or its window would be caught here.
-    queue().advance(5);
-    EXPECT_EQ(queue().pending(), 0u);
-    EXPECT_EQ(installed_.fake.launcher.prepared.size(), 1u);  // no tunnel started
+TEST_F(BackendTest, AMissingLauncherOrAnUnusablePortIsReportedWithoutAProbe) {
+    backend(std::nullopt).launch();
+    config_.port = 0;
+    backend(resources()).launch();
+    EXPECT_EQ(listener_.kinds(), (std::vector<StatusKind>{StatusKind::Damaged, StatusKind::UnusablePort}));
+    EXPECT_TRUE(fake_.probe.urls.empty());
+}
+
+TEST_F(BackendTest, AStartThatFailsOrNeverAnswersIsReportedWithItsReason) {
+    fake_.launcher.nextScript = {.launchFails = true, .launchError = "Permission denied"};
+    Backend& failed = launched({{.ready = false}});
+    ASSERT_EQ(listener_.statuses.size(), 1u);
+    EXPECT_EQ(listener_.statuses[0].kind, StatusKind::StartFailed);
+    EXPECT_EQ(listener_.statuses[0].detail, "Permission denied");
+    EXPECT_EQ(failed.phase(), Backend::Phase::Idle);
+
+    listener_.statuses.clear();
+    fake_.launcher.nextScript = {.endsAfter = 0.5};
+    launched({{.ready = false}});
+    fake_.queue.advance(10);
+    EXPECT_EQ(listener_.kinds(), std::vector<StatusKind>{StatusKind::DidNotStart});
+    EXPECT_NE(log().find("[app] backend ended before it answered"), std::string::npos) << log();
+}
+
+TEST_F(BackendTest, AnEndAfterTheAnswerIsNotRespondingAndReloadStartsItAgainOnce) {
+    Backend& started = launched({{.ready = false}, {.ready = true}});
+    fake_.launcher.prepared.at(0)->end({.bySignal = true, .code = SIGKILL});
+    fake_.queue.advance(0.01);
+    EXPECT_EQ(listener_.kinds(), std::vector<StatusKind>{StatusKind::NotResponding});
+    EXPECT_NE(log().find("[app] backend ended by itself (pid 4242): signal 9 (SIGKILL)\n"),
+              std::string::npos);
+
+    fake_.probe.answers = {{.ready = false, .seconds = 0.5}, {.ready = true}};
+    EXPECT_TRUE(started.startsForReload());
+    EXPECT_EQ(started.phase(), Backend::Phase::Starting);
+    EXPECT_TRUE(started.startsForReload());  // a second Reload waits for the start under way
+    fake_.queue.advance(5);
+    EXPECT_EQ(fake_.launcher.prepared.size(), 2u);
+    ASSERT_EQ(children_.tasks().size(), 1u);  // in place of the ended one
+    EXPECT_EQ(children_.tasks()[0], fake_.launcher.prepared[1]);
+    EXPECT_EQ(listener_.answers, 2);
+    EXPECT_EQ(listener_.firstAnswers, 1);
+    EXPECT_FALSE(started.startsForReload());  // running: Reload is the page's
+}
+
+TEST_F(BackendTest, TheOneCheckBeforeALoadRefusesAnyOtherHolderAndSaysWhy) {
+    Backend& checked = backend(resources());
+    struct Case {
+        PortHolder holder;
+        bool shown;
+        std::optional<Status> status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {foundFor(::geteuid(), "me"), true, std::nullopt, nullptr},
+        {{.kind = PortHolder::Kind::None}, true, std::nullopt, nullptr},
+        {foundFor(::geteuid() + 1, "other"), false, Status{StatusKind::PortHeldByOtherUser, "other"},
+         "port 8780 is held by another user's program (other, uid "},
+        {foundFor(::geteuid() + 1), false,
+         Status{StatusKind::PortHeldByOtherUser, "uid " + std::to_string(::geteuid() + 1)}, "): not shown"},
+        {{.kind = PortHolder::Kind::Unknown, .reason = "no /proc"},
+         false,
+         Status{StatusKind::PortOwnerUnknown},
+         "the owner of the server answering on port 8780 cannot be told (no /proc): not shown"},
+    };
+    for (const Case& c : cases) {
+        listener_.statuses.clear();
+        fake_.ports.holder = c.holder;
+        EXPECT_EQ(checked.serverMayBeShown(), c.shown);
+        ASSERT_EQ(listener_.statuses.size(), c.status ? 1u : 0u);
+        if (c.status) {
+            EXPECT_EQ(listener_.statuses[0].kind, c.status->kind);
+            EXPECT_EQ(listener_.statuses[0].detail, c.status->detail);
+            EXPECT_NE(log().find(c.line), std::string::npos) << log();
+        }
+    }
+    EXPECT_TRUE(fake_.probe.urls.empty());  // a look at the kernel's tables, no request
+}
+
+TEST_F(BackendTest, AnotherUsersListenerAtTheLaunchGetsNoRequestAndNothingStarts) {
+    fake_.ports.holder = foundFor(::geteuid() + 1, "other");
+    launched({{.ready = true}});
+    EXPECT_TRUE(fake_.probe.urls.empty());
+    EXPECT_TRUE(fake_.launcher.prepared.empty());
+    EXPECT_EQ(listener_.answers, 0);
+    EXPECT_EQ(listener_.kinds(), std::vector<StatusKind>{StatusKind::PortHeldByOtherUser});
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "app/app_delegate.h"
-
 extern char** environ;
 
 namespace halvik {
@@ -32,14 +30,6 @@ void setVariable(Environment& environment, const std::string& name, const std::s
 
 }  // namespace
 
-std::string plainPath(const std::filesystem::path& path) {
-    std::string text = path.string();
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
-    }
-    return text;
-}
-
 Environment childEnvironment(Environment inherited, const Config& config) {
     setVariable(inherited, "PYTHONUNBUFFERED", "1");
     setVariable(inherited, "CRM_DATA_DIR", plainPath(config.dataDir));
@@ -47,15 +37,23 @@ Environment childEnvironment(Environment inherited, const Config& config) {
     return inherited;
 }
 
-std::shared_ptr<platform::ChildTask> AppDelegate::process(const std::string& executable,
-                                                          const std::vector<std::string>& arguments) {
+std::shared_ptr<platform::ChildTask> Children::prepare(const std::string& executable,
+                                                       const std::vector<std::string>& arguments) {
     platform::ChildSpec spec;
     spec.executable = executable;
     spec.arguments = arguments;
     spec.workingDirectory = config_.dataDir.string();
     spec.environment = childEnvironment(currentEnvironment(), config_);
-    spec.outputFd = log_.get();
-    return platform_.processes.prepare(std::move(spec));
+    spec.outputFd = log_.fd();
+    return launcher_.prepare(std::move(spec));
+}
+
+bool Children::anyRunning() const {
+    return std::any_of(tasks_.begin(), tasks_.end(), [](const auto& task) { return task->isRunning(); });
+}
+
+bool Children::lists(const std::shared_ptr<platform::ChildTask>& task) const {
+    return task && std::find(tasks_.begin(), tasks_.end(), task) != tasks_.end();
 }
 
 }  // namespace halvik

@@ -1,14 +1,18 @@
-// The standard setting every child of the shell starts with: the data directory as working directory,
-// the shell's environment with PYTHONUNBUFFERED, CRM_DATA_DIR and CRM_PORT set to the shell's values, and
-// its output on the log. AppDelegate::process() (child_process.cpp) prepares a task with it.
+// Children: the shell's child processes and the standard setting each starts with: the data directory as
+// working directory, the shell's environment with PYTHONUNBUFFERED, CRM_DATA_DIR and CRM_PORT set to the
+// shell's values, and its output on the application log. The list holds every child the shell owns (the
+// backend first, then the tunnel proxy), so the shutdown stops them all without knowing what they are.
+// Owned by the hub; main thread only.
 #pragma once
 
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/config.h"
+#include "common/config.h"
+#include "platform/platform.h"
+#include "services/app_log.h"
 
 namespace halvik {
 
@@ -17,10 +21,33 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // The current process environment, in order.
 Environment currentEnvironment();
 
-// The path as text without a trailing slash ("/" stays "/"): how the data directory is handed to children.
-std::string plainPath(const std::filesystem::path& path);
-
 // `inherited` with the three variables replaced (or appended) with the values the shell uses.
 Environment childEnvironment(Environment inherited, const Config& config);
+
+class Children {
+  public:
+    using Tasks = std::vector<std::shared_ptr<platform::ChildTask>>;
+
+    Children(const Config& config, platform::ProcessLauncher& launcher, const AppLog& log)
+        : config_(config), launcher_(launcher), log_(log) {}
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+
+    // A new, unstarted child with the standard setting; not listed yet.
+    std::shared_ptr<platform::ChildTask> prepare(const std::string& executable,
+                                                 const std::vector<std::string>& arguments);
+
+    // The children the shell owns, in the order they are stopped.
+    Tasks& tasks() { return tasks_; }
+    const Tasks& tasks() const { return tasks_; }
+    bool anyRunning() const;
+    bool lists(const std::shared_ptr<platform::ChildTask>& task) const;
+
+  private:
+    const Config& config_;
+    platform::ProcessLauncher& launcher_;
+    const AppLog& log_;
+    Tasks tasks_;
+};
 
 }  // namespace halvik

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/app_delegate.h"
 #include "tests/fake_platform.h"
 
 namespace halvik {
@@ -42,12 +41,13 @@ TEST(ChildEnvironment, WritesNegativeAndLargePortsInPlainDecimal) {
     EXPECT_EQ(lookup(childEnvironment({}, Config{1, "", "/"}), "CRM_DATA_DIR"), "/");
 }
 
-TEST(Process, PreparesANewUnstartedTaskWithTheStandardSetting) {
+TEST(Children, PrepareMakesANewUnstartedTaskWithTheStandardSetting) {
     testing::FakePlatform fake;
     const Config config{8780, homeUrl(8780), "/data"};
-    AppDelegate delegate(config, Installation{}, fake.platform);
-    auto first = delegate.process("/bin/bash", {"/res/launcher.sh"});
-    auto second = delegate.process("/bin/bash", {"/res/launcher.sh"});
+    const AppLog log(config.dataDir);
+    Children children(config, fake.launcher, log);
+    auto first = children.prepare("/bin/bash", {"/res/launcher.sh"});
+    auto second = children.prepare("/bin/bash", {"/res/launcher.sh"});
     ASSERT_EQ(fake.launcher.prepared.size(), 2u);
     EXPECT_NE(first, second);
     const auto& spec = fake.launcher.prepared[0]->spec();
@@ -57,6 +57,7 @@ TEST(Process, PreparesANewUnstartedTaskWithTheStandardSetting) {
     EXPECT_EQ(spec.workingDirectory, "/data");
     EXPECT_EQ(spec.outputFd, -1);  // no log open yet: the shell's own output
     EXPECT_EQ(lookup(spec.environment, "CRM_PORT"), "8780");
+    EXPECT_TRUE(children.tasks().empty());  // listed by whoever launches it
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ void TunnelRestarts::writeKey() {
     writeText(dataDir_ / "keys.env", "TS_AUTHKEY=restart-" + std::to_string(restarts_) + "\n");
 }
 
-std::string TunnelRestarts::restart(AppDelegate& shell, const std::function<void()>& tick) {
+std::string TunnelRestarts::restart(ShellParts& shell, const std::function<void()>& tick) {
     const auto old = shell.tunnel().task();
     if (!old || !old->isRunning()) {
         return "no proxy runs before restart " + std::to_string(restarts_ + 1);

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app_delegate.h"
+#include "tests/shell_parts.h"
 
 namespace halvik::testing {
 
@@ -22,7 +22,7 @@ class TunnelRestarts {
     // One restart through `tick` of `shell` (whose installation names `binDir` and whose proxy runs):
     // an empty string once a new proxy runs, else what went wrong. Then the default main context runs
     // what is ready, as the shell's main loop would (GLib reaps the proxies the shell handed over).
-    std::string restart(AppDelegate& shell, const std::function<void()>& tick);
+    std::string restart(ShellParts& shell, const std::function<void()>& tick);
     int restarts() const { return restarts_; }
 
   private:

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/app_delegate.h"
-#include "tests/fake_platform.h"
+#include "common/config.h"
 #include "tests/test_support.h"
 
 namespace halvik {
@@ -98,40 +97,38 @@ class TunnelKeyFile : public ::testing::Test {
     TunnelKeyFile() { std::filesystem::create_directories(config_.dataDir); }
 
     testing::TempDir temp_;
-    testing::FakePlatform fake_;
     Config config_{8780, homeUrl(8780), temp_ / "data"};
-    AppDelegate delegate_{config_, Installation{}, fake_.platform};
 };
 
 TEST_F(TunnelKeyFile, IsReadAfreshOnEveryCall) {
-    EXPECT_EQ(delegate_.tunnelKey().view(), "");
-    EXPECT_EQ(delegate_.keyHash(), "");
+    EXPECT_EQ(tunnelKeyIn(config_.dataDir).view(), "");
+    EXPECT_EQ(tunnelKeyHash(config_.dataDir), "");
     testing::writeFile(config_.dataDir / "keys.env", "export TS_AUTHKEY=\"tskey-1\"\n");
-    EXPECT_EQ(delegate_.tunnelKey().view(), "tskey-1");
-    EXPECT_EQ(delegate_.keyHash(), hashKey("tskey-1"));
+    EXPECT_EQ(tunnelKeyIn(config_.dataDir).view(), "tskey-1");
+    EXPECT_EQ(tunnelKeyHash(config_.dataDir), hashKey("tskey-1"));
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=tskey-2\n");
-    EXPECT_EQ(delegate_.keyHash(), hashKey("tskey-2"));
+    EXPECT_EQ(tunnelKeyHash(config_.dataDir), hashKey("tskey-2"));
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=tskey-2\n\x80");
-    EXPECT_EQ(delegate_.tunnelKey().view(), "");
+    EXPECT_EQ(tunnelKeyIn(config_.dataDir).view(), "");
     std::filesystem::remove(config_.dataDir / "keys.env");
     std::filesystem::create_directory(config_.dataDir / "keys.env");
-    EXPECT_EQ(delegate_.tunnelKey().view(), "");
+    EXPECT_EQ(tunnelKeyIn(config_.dataDir).view(), "");
 }
 
 TEST_F(TunnelKeyFile, IsWantedWithAKeyOrASavedState) {
     const auto state = config_.dataDir / "tsnet" / "tailscaled.state";
-    EXPECT_FALSE(delegate_.tunnelWanted());
+    EXPECT_FALSE(tunnelWantedIn(config_.dataDir));
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=\n");
-    EXPECT_FALSE(delegate_.tunnelWanted());
+    EXPECT_FALSE(tunnelWantedIn(config_.dataDir));
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=k\n");
-    EXPECT_TRUE(delegate_.tunnelWanted());
+    EXPECT_TRUE(tunnelWantedIn(config_.dataDir));
 
     std::filesystem::remove(config_.dataDir / "keys.env");
     std::filesystem::create_directories(state);  // any kind of entry counts
-    EXPECT_TRUE(delegate_.tunnelWanted());
+    EXPECT_TRUE(tunnelWantedIn(config_.dataDir));
     std::filesystem::remove(state);
     testing::writeFile(state, "");
-    EXPECT_TRUE(delegate_.tunnelWanted());
+    EXPECT_TRUE(tunnelWantedIn(config_.dataDir));
 }
 
 }  // namespace

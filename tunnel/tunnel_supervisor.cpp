@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/config.h"
 #include "services/backend.h"
-#include "services/child_process.h"
 #include "tunnel/tunnel_key.h"
 
 namespace halvik {

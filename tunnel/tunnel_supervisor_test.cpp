@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/app_delegate.h"
+#include "services/child_process.h"
 #include "tests/fake_platform.h"
-#include "tests/installed_shell.h"
 #include "tests/test_support.h"
 #include "tunnel/tunnel_key.h"
 
@@ -36,7 +35,7 @@ class TunnelSupervisorTest : public ::testing::Test {
         supervisor_ = std::make_unique<TunnelSupervisor>(
             std::move(executableDir), config_.dataDir, fake_.queue, fake_.queue, services_,
             [this](const std::string& executable, const std::vector<std::string>& arguments) {
-                return shell_.process(executable, arguments);
+                return children_.prepare(executable, arguments);
             });
     }
     void installProxy() {
@@ -75,8 +74,9 @@ class TunnelSupervisorTest : public ::testing::Test {
     testing::TempDir temp_;
     testing::FakePlatform fake_;
     Config config_{8780, homeUrl(8780), temp_ / "data"};
-    AppDelegate shell_{config_, Installation{}, fake_.platform};
-    TunnelSupervisor::Tasks services_;
+    AppLog log_{config_.dataDir};
+    Children children_{config_, fake_.launcher, log_};
+    TunnelSupervisor::Tasks& services_ = children_.tasks();
     std::unique_ptr<TunnelSupervisor> supervisor_;
     const double t0_ = fake_.queue.now();
 };
@@ -276,31 +276,6 @@ TEST_F(TunnelReplacement, GoesWithItsSupervisor) {
     supervisor_.reset();
     fake_.queue.advance(60);  // under AddressSanitizer, a look that outlived it would fail here
     EXPECT_EQ(fake_.launcher.prepared.size(), 1u);
-}
-
-TEST(TunnelReplacementInTheShell, ASigtermDuringItStopsBothChildrenAndStartsNoProxy) {
-    testing::InstalledShell installed;
-    installed.installProxy();
-    testing::writeFile(installed.config.dataDir / "keys.env", "TS_AUTHKEY=first\n");
-    installed.fake.launcher.nextScript.ignoresSigterm = true;
-    AppDelegate& shell = installed.launch({{.ready = false}, {.ready = true}});  // our backend answers
-    installed.fake.queue.advance(1);
-    ASSERT_EQ(shell.services().size(), 2u);
-    testing::writeFile(installed.config.dataDir / "keys.env", "TS_AUTHKEY=second\n");
-    installed.fake.queue.advance(kTunnelTickSeconds + 1);
-    ASSERT_TRUE(shell.tunnel().replacing());
-
-    installed.fake.queue.sendSigterm();
-    installed.fake.queue.drain();
-    const auto& prepared = installed.fake.launcher.prepared;
-    ASSERT_EQ(prepared.size(), 2u);
-    EXPECT_EQ(prepared[0]->signals, (std::vector<int>{SIGTERM, SIGKILL}));           // the backend
-    EXPECT_EQ(prepared[1]->signals, (std::vector<int>{SIGTERM, SIGTERM, SIGKILL}));  // the old proxy
-    EXPECT_TRUE(shell.services().empty());
-    EXPECT_FALSE(shell.tunnel().replacing());
-    installed.fake.queue.advance(60);
-    EXPECT_EQ(prepared.size(), 2u);
-    EXPECT_EQ(installed.fake.application.calls.back(), "exit 0");
 }
 
 TEST_F(TunnelSupervisorTest, AKeyChangeAfterComingUpWaitsForTheProxyToEnd) {

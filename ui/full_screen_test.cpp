@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_delegate.h"
-#include "tests/installed_shell.h"
+#include "tests/page_rig.h"
 
 namespace halvik {
 namespace {
-
-using testing::InstalledShell;
 
 TEST(FullScreenText, RectanglesAndTheCameraStripAsTheLogWritesThem) {
     struct RectCase {
@@ -40,20 +37,25 @@ TEST(FullScreenText, RectanglesAndTheCameraStripAsTheLogWritesThem) {
 
 class FullScreenTest : public ::testing::Test {
   protected:
-    FullScreenTest() {
-        installed_.launch({{.ready = false}, {.ready = true}});  // a backend, so the log is open
-        installed_.fake.queue.advance(1);
+    FullScreenTest() { rig_.build(); }
+    testing::FakeWindow& window() { return rig_.fakeWindow(); }
+    // The log's lines, one after another.
+    std::string log() {
+        std::string text;
+        for (const auto& line : rig_.notes.lines) {
+            text += "[app] " + line + "\n";
+        }
+        return text;
     }
-    testing::FakeWindow& window() { return *installed_.fake.desktop.window; }
-    std::string log() { return testing::readFile(installed_.log()); }
-    std::optional<bool> saved() { return installed_.fake.desktop.settingsStore.boolean("fullScreen"); }
+    std::optional<bool> saved() { return rig_.fake.desktop.settingsStore.boolean("fullScreen"); }
 
-    InstalledShell installed_;
+    testing::TempDir temp_;
+    testing::WindowRig rig_{temp_ / "data"};
 };
 
 TEST_F(FullScreenTest, EnteringFitsTheWindowToTheWholeMonitorLogsItAndRemembersIt) {
-    installed_.fake.desktop.monitor = platform::Rect{0, 0, 1600, 1000};
-    installed_.shell().toggleFullScreen();
+    rig_.fake.desktop.monitor = platform::Rect{0, 0, 1600, 1000};
+    rig_.window->toggleFullScreen();
     window().listeners.window.windowDidEnterFullScreen();
     EXPECT_EQ(window().frame(), (platform::Rect{0, 0, 1600, 1000}));
     EXPECT_NE(log().find("[app] full screen: window {{0, 0}, {1600, 1000}}, screen {{0, 0}, {1600, 1000}}, "
@@ -62,7 +64,7 @@ TEST_F(FullScreenTest, EnteringFitsTheWindowToTheWholeMonitorLogsItAndRemembersI
         << log();
     EXPECT_EQ(saved(), true);
 
-    installed_.shell().toggleFullScreen();
+    rig_.window->toggleFullScreen();
     window().listeners.window.windowDidExitFullScreen();
     EXPECT_EQ(saved(), false);
 }
@@ -70,9 +72,9 @@ TEST_F(FullScreenTest, EnteringFitsTheWindowToTheWholeMonitorLogsItAndRemembersI
 TEST_F(FullScreenTest, AFrameAlreadyEqualToTheMonitorIsLeftAloneButStillLogged) {
     window().setFrame({0, 0, 1600, 1000});
     window().fullScreen = true;
-    installed_.fake.desktop.effects.clear();
+    rig_.fake.desktop.effects.clear();
     window().listeners.window.windowDidEnterFullScreen();
-    EXPECT_TRUE(installed_.fake.desktop.effects.empty());
+    EXPECT_TRUE(rig_.fake.desktop.effects.empty());
     EXPECT_NE(log().find("full screen: window {{0, 0}, {1600, 1000}}"), std::string::npos);
 }
 
@@ -81,7 +83,7 @@ TEST_F(FullScreenTest, AMonitorChangeRefitsOnlyInFullScreen) {
     EXPECT_EQ(log().find("full screen"), std::string::npos);
 
     window().fullScreen = true;
-    installed_.fake.desktop.monitor = platform::Rect{1600, 0, 2560, 1440};
+    rig_.fake.desktop.monitor = platform::Rect{1600, 0, 2560, 1440};
     window().listeners.window.screensChanged();
     EXPECT_EQ(window().frame(), (platform::Rect{1600, 0, 2560, 1440}));
     EXPECT_NE(log().find("full screen: window {{1600, 0}, {2560, 1440}}, screen {{1600, 0}, {2560, 1440}}"),
@@ -90,7 +92,7 @@ TEST_F(FullScreenTest, AMonitorChangeRefitsOnlyInFullScreen) {
 
 TEST_F(FullScreenTest, OnNoMonitorNothingIsFittedOrLogged) {
     window().fullScreen = true;
-    installed_.fake.desktop.monitor.reset();
+    rig_.fake.desktop.monitor.reset();
     const platform::Rect before = window().frame();
     window().listeners.window.windowDidEnterFullScreen();
     EXPECT_EQ(window().frame(), before);

@@ -3,7 +3,7 @@
 // user's browser from a frame, a timer or a refresh, nor open several tabs with one click. An address
 // refused in this way is worth one log line per page that asks for it, however often it asks, and a page
 // gets at most kNotesPerPage lines, whatever addresses it makes up. A pure rule with memory, no platform;
-// AppDelegate applies it on the main thread.
+// Page applies it on the main thread.
 #pragma once
 
 #include <cstddef>

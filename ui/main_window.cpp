@@ -1,5 +1,6 @@
-#include "app/app_delegate.h"
-#include "app/language.h"
+#include "ui/main_window.h"
+
+#include "common/language.h"
 #include "ui/full_screen.h"
 #include "ui/permissions.h"
 #include "ui/window_frame.h"
@@ -13,23 +14,31 @@ constexpr const char* kFrameKey = "HalvikCRMMain";
 
 }  // namespace
 
-void AppDelegate::buildWindow(std::vector<platform::Menu> menus) {
-    window_ = platform_.desktop.createWindow(
+MainWindow::MainWindow(const Config& config, platform::Desktop& desktop, platform::MainQueue& queue,
+                       NoteSink& notes)
+    : config_(config), desktop_(desktop), notes_(notes), scope_(queue) {}
+
+platform::Window& MainWindow::build(std::vector<platform::Menu> menus, platform::PageEvents& page,
+                                    platform::PageRequests& requests, platform::NoticeSink& notices) {
+    window_ = desktop_.createWindow(
         {.title = "Halvik CRM", .contentWidth = kContentWidth, .contentHeight = kContentHeight},
         {.applicationName = "HalvikCRMApp",
          .drawsBackground = false,
          .backForwardGestures = true,
-         .spellingLanguages = spellingLanguages(english()),
+         .spellingLanguages = spellingLanguages(englishIn(config_.dataDir)),
          .notificationOrigins = {notificationOrigin(config_.port)},
          .developerTools = config_.developerTools},
-        {*this, *this, *this, *this});
-    webView_ = &window_->webView();
+        {*this, page, requests, notices});
     if (!menus.empty()) {
         window_->setMenuBar(std::move(menus));
     }
-    window_->center();
+    place();
+    return *window_;
+}
 
-    platform::Settings& settings = platform_.desktop.settings();
+void MainWindow::place() {
+    window_->center();
+    platform::Settings& settings = desktop_.settings();
     if (const auto saved = settings.text(kFrameKey)) {
         if (const auto frame = parseFrameText(*saved)) {
             window_->setFrame(*frame);
@@ -64,8 +73,66 @@ void AppDelegate::buildWindow(std::vector<platform::Menu> menus) {
     }
 }
 
-void AppDelegate::windowFrameChanged(const platform::Rect& frame) {
-    platform_.desktop.settings().setText(kFrameKey, frameText(frame));
+void MainWindow::show() {
+    if (window_) {
+        window_->show();
+    }
+}
+
+void MainWindow::hide() {
+    if (window_) {
+        window_->hide();
+    }
+}
+
+void MainWindow::minimize() {
+    if (window_) {
+        window_->minimize();
+    }
+}
+
+void MainWindow::toggleFullScreen() {
+    if (window_) {
+        window_->toggleFullScreen();
+    }
+}
+
+std::optional<int> MainWindow::ask(const platform::Alert& alert) {
+    if (!window_) {
+        return std::nullopt;
+    }
+    return window_->runAlert(alert);
+}
+
+void MainWindow::windowFrameChanged(const platform::Rect& frame) {
+    desktop_.settings().setText(kFrameKey, frameText(frame));
+}
+
+void MainWindow::windowDidEnterFullScreen() {
+    reachTheScreenEdges();
+    desktop_.settings().setBoolean(kFullScreenKey, true);
+}
+
+void MainWindow::windowDidExitFullScreen() {
+    desktop_.settings().setBoolean(kFullScreenKey, false);
+}
+
+void MainWindow::screensChanged() {
+    reachTheScreenEdges();
+}
+
+void MainWindow::reachTheScreenEdges() {
+    if (!window_ || !window_->isFullScreen()) {
+        return;
+    }
+    const auto screen = window_->screenFrame();
+    if (!screen) {
+        return;
+    }
+    if (window_->frame() != *screen) {
+        window_->setFrame(*screen);
+    }
+    notes_.note(fullScreenLine(window_->frame(), *screen, kCameraStrip));
 }
 
 }  // namespace halvik

@@ -1,10 +1,12 @@
-// AppDelegate::buildWindow against the recording desktop: the order of effects, the saved frame and
-// the return to full-screen mode.
+// MainWindow against the recording desktop: the order of effects, the saved frame and the return to
+// full-screen mode.
+#include "ui/main_window.h"
+
 #include <gtest/gtest.h>
 
-#include "app/app_delegate.h"
-#include "tests/fake_platform.h"
+#include "tests/page_rig.h"
 #include "tests/test_support.h"
+#include "ui/permissions.h"
 
 namespace halvik {
 namespace {
@@ -13,35 +15,37 @@ using Effects = std::vector<std::string>;
 
 class BuildWindowTest : public ::testing::Test {
   protected:
-    AppDelegate& delegate() {
-        config_ = Config{8780, "http://127.0.0.1:8780", temp_ / "data"};
-        delegate_ = std::make_unique<AppDelegate>(config_, Installation{}, fake_.platform);
-        return *delegate_;
-    }
-    testing::FakeDesktop& desktop() { return fake_.desktop; }
-    testing::FakeSettings& settings() { return fake_.desktop.settingsStore; }
+    testing::FakeDesktop& desktop() { return rig_.fake.desktop; }
+    testing::FakeSettings& settings() { return rig_.fake.desktop.settingsStore; }
 
     testing::TempDir temp_;
-    testing::FakePlatform fake_;
-    Config config_;
-    std::unique_ptr<AppDelegate> delegate_;
+    testing::WindowRig rig_{temp_ / "data"};
 };
 
-TEST_F(BuildWindowTest, FirstStartShowsACentredWindowThenTheStartingPage) {
-    delegate().applicationDidFinishLaunching();
-    fake_.queue.drain();
-
-    // Without an installation the damaged page follows the starting one.
+TEST_F(BuildWindowTest, FirstStartShowsACentredWindowWithItsMenus) {
+    rig_.window = std::make_unique<MainWindow>(rig_.config, desktop(), rig_.fake.queue, rig_.notes);
+    EXPECT_EQ(rig_.window->window(), nullptr);
+    platform::Window& window =
+        rig_.window->build({{"Halvik CRM", {}}}, rig_.page, rig_.requests, rig_.notices);
+    rig_.fake.queue.drain();
     // The menu bar is in place before the window shows.
-    EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "menuBar",
-                                          "center", "show", "loadHtml", "loadHtml"}));
+    EXPECT_EQ(desktop().effects,
+              (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "menuBar", "center", "show"}));
     const auto& web = desktop().webView->settings;
     EXPECT_FALSE(web.drawsBackground);
     EXPECT_TRUE(web.backForwardGestures);
-    EXPECT_EQ(&desktop().window->webView(), desktop().webView);
+    EXPECT_EQ(&window, desktop().window);
     EXPECT_EQ(desktop().window->frame(), (platform::Rect{140, 60, 1320, 880}));
-    EXPECT_NE(desktop().webView->htmlLoads.at(0).find("Запуск CRM…"), std::string::npos);
-    EXPECT_TRUE(delegate_->hasWindow());
+}
+
+TEST_F(BuildWindowTest, TheBackendsPagesFindNotificationsAllowedByTheSameRuleAsTheirRequests) {
+    rig_.build();
+    const auto& origins = desktop().webView->settings.notificationOrigins;
+    ASSERT_EQ(origins.size(), 1u);
+    using platform::PermissionKind;
+    EXPECT_TRUE(permissionGranted({PermissionKind::Notifications, origins[0] + "/deals"}, rig_.config.port));
+    EXPECT_FALSE(
+        permissionGranted({PermissionKind::Notifications, origins[0] + "/deals"}, rig_.config.port + 1));
 }
 
 TEST_F(BuildWindowTest, TextFieldsAreCheckedInTheInterfaceLanguageAndEnglish) {
@@ -51,33 +55,29 @@ TEST_F(BuildWindowTest, TextFieldsAreCheckedInTheInterfaceLanguageAndEnglish) {
     };
     for (const Case& c : {Case{std::nullopt, {"ru_RU", "en_US"}}, Case{"ru\n", {"ru_RU", "en_US"}},
                           Case{"en\n", {"en_US"}}}) {
-        testing::FakePlatform fake;
-        const Config config{8780, "http://127.0.0.1:8780", temp_.path()};
+        testing::WindowRig rig(temp_.path());
         std::filesystem::remove(temp_ / "ui_language");
         if (c.uiLanguage) {
             testing::writeFile(temp_ / "ui_language", *c.uiLanguage);
         }
-        AppDelegate shell(config, Installation{}, fake.platform);
-        shell.buildWindow();
-        EXPECT_EQ(fake.desktop.webView->settings.spellingLanguages, c.languages)
+        rig.build();
+        EXPECT_EQ(rig.fake.desktop.webView->settings.spellingLanguages, c.languages)
             << c.uiLanguage.value_or("none");
     }
 }
 
 TEST_F(BuildWindowTest, TheWebInspectorIsOnOnlyWhenAskedFor) {
     for (const bool wanted : {false, true}) {
-        testing::FakePlatform fake;
-        Config config{8780, "http://127.0.0.1:8780", temp_ / "data"};
-        config.developerTools = wanted;
-        AppDelegate shell(config, Installation{}, fake.platform);
-        shell.buildWindow();
-        EXPECT_EQ(fake.desktop.webView->settings.developerTools, wanted);
+        testing::WindowRig rig(temp_ / "data");
+        rig.config.developerTools = wanted;
+        rig.build();
+        EXPECT_EQ(rig.fake.desktop.webView->settings.developerTools, wanted);
     }
 }
 
 TEST_F(BuildWindowTest, SavedFrameReplacesTheCentredOneBeforeTheWindowIsShown) {
     settings().texts["HalvikCRMMain"] = "10 20 800 600";
-    delegate().buildWindow();
+    rig_.build();
     EXPECT_EQ(desktop().effects, (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center",
                                           "frame 10 20 800 600", "show"}));
 }
@@ -94,13 +94,13 @@ TEST_F(BuildWindowTest, AFrameSavedOnAMonitorThatIsGoneComesBackCentred) {
         {"1700 100 800 600", false},  // on the second monitor
     };
     for (const auto& c : cases) {
-        testing::FakePlatform fake;
+        testing::WindowRig rig(temp_ / "data");
+        testing::FakePlatform& fake = rig.fake;
         fake.desktop.settingsStore.texts["HalvikCRMMain"] = c.saved;
         if (std::string(c.saved) == "1700 100 800 600") {
             fake.desktop.otherScreens = {{1600, 0, 1280, 1024}};
         }
-        AppDelegate shell(config_, Installation{}, fake.platform);
-        shell.buildWindow();
+        rig.build();
         const Effects& effects = fake.desktop.effects;
         const auto restored = std::find(effects.begin(), effects.end(), std::string("frame ") + c.saved);
         ASSERT_NE(restored, effects.end()) << c.saved;
@@ -132,14 +132,14 @@ TEST_F(BuildWindowTest, ASmallWorkAreaGetsAFittedWindowBeforeItIsShown) {
           "toggleFullScreen"}},
     };
     for (const auto& c : cases) {
-        testing::FakePlatform fake;
+        testing::WindowRig rig(temp_ / "data");
+        testing::FakePlatform& fake = rig.fake;
         fake.desktop.screen = platform::Rect{0, 0, 1366, 768};
         if (c.saved) {
             fake.desktop.settingsStore.texts["HalvikCRMMain"] = *c.saved;
         }
         fake.desktop.settingsStore.booleans["fullScreen"] = c.fullScreen;
-        AppDelegate shell(config_, Installation{}, fake.platform);
-        shell.buildWindow();
+        rig.build();
         fake.queue.drain();
         const Effects& effects = fake.desktop.effects;
         const auto centred = std::find(effects.begin(), effects.end(), "center");
@@ -150,41 +150,41 @@ TEST_F(BuildWindowTest, ASmallWorkAreaGetsAFittedWindowBeforeItIsShown) {
 
 TEST_F(BuildWindowTest, UnreadableSavedFrameLeavesTheWindowCentred) {
     settings().texts["HalvikCRMMain"] = "{{10, 20}, {800, 600}}";
-    delegate().buildWindow();
+    rig_.build();
     EXPECT_EQ(desktop().effects,
               (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "center", "show"}));
     EXPECT_EQ(settings().texts["HalvikCRMMain"], "{{10, 20}, {800, 600}}");
 }
 
 TEST_F(BuildWindowTest, EveryFrameChangeIsSavedAsText) {
-    delegate().buildWindow();
+    rig_.build();
     desktop().window->userSetsFrame({-5, 30, 1000, 700});
     EXPECT_EQ(settings().texts["HalvikCRMMain"], "-5 30 1000 700");
     desktop().window->userSetsFrame({0, 0, 1001, 700});
     EXPECT_EQ(settings().texts["HalvikCRMMain"], "0 0 1001 700");
 }
 
-TEST_F(BuildWindowTest, ReturnsToFullScreenOnlyAfterTheLaunchHandlerHasReturned) {
+TEST_F(BuildWindowTest, ReturnsToFullScreenOnlyOnceTheCallerHasReturned) {
     settings().booleans["fullScreen"] = true;
     settings().texts["HalvikCRMMain"] = "100 50 800 600";
-    delegate().applicationDidFinishLaunching();
+    rig_.build();
     EXPECT_FALSE(desktop().window->fullScreen);
-    EXPECT_EQ(desktop().effects.back(), "loadHtml");
+    EXPECT_EQ(desktop().effects.back(), "show");
 
-    fake_.queue.drain();
+    rig_.fake.queue.drain();
     EXPECT_TRUE(desktop().window->fullScreen);
     EXPECT_EQ(desktop().effects.back(), "toggleFullScreen");
 }
 
-TEST_F(BuildWindowTest, AFullScreenReturnStillQueuedWhenTheControllerGoesIsDropped) {
+TEST_F(BuildWindowTest, AFullScreenReturnStillQueuedWhenTheWindowGoesIsDropped) {
     settings().booleans["fullScreen"] = true;
-    delegate().applicationDidFinishLaunching();
-    ASSERT_GT(fake_.queue.pending(), 0u);
+    rig_.build();
+    ASSERT_GT(rig_.fake.queue.pending(), 0u);
     desktop().effects.clear();
-    // The window went with the controller: the queued task must not reach for either.
-    delegate_.reset();
-    fake_.queue.drain();
-    EXPECT_EQ(fake_.queue.pending(), 0u);
+    // The window went with its owner: the queued task must not reach for either.
+    rig_.window.reset();
+    rig_.fake.queue.drain();
+    EXPECT_EQ(rig_.fake.queue.pending(), 0u);
     EXPECT_TRUE(desktop().effects.empty());
 }
 
@@ -204,12 +204,12 @@ TEST_F(BuildWindowTest, FullScreenFrameIsResetBeforeShowingWhenAtLeastAsTallAsTh
         {"0 0 1600 1000", std::nullopt, {}},
     };
     for (const auto& c : cases) {
-        testing::FakePlatform fake;
+        testing::WindowRig rig(temp_ / "data");
+        testing::FakePlatform& fake = rig.fake;
         fake.desktop.screen = c.screen;
         fake.desktop.settingsStore.booleans["fullScreen"] = true;
         fake.desktop.settingsStore.texts["HalvikCRMMain"] = c.saved;
-        AppDelegate shell(config_, Installation{}, fake.platform);
-        shell.buildWindow();
+        rig.build();
         fake.queue.drain();
 
         const Effects& effects = fake.desktop.effects;
@@ -225,8 +225,8 @@ TEST_F(BuildWindowTest, FullScreenFrameIsResetBeforeShowingWhenAtLeastAsTallAsTh
 TEST_F(BuildWindowTest, FullScreenFalseOrMissingStaysWindowed) {
     settings().booleans["fullScreen"] = false;
     settings().texts["HalvikCRMMain"] = "0 0 1600 1000";
-    delegate().buildWindow();
-    fake_.queue.drain();
+    rig_.build();
+    rig_.fake.queue.drain();
     EXPECT_EQ(desktop().effects.back(), "show");
     EXPECT_FALSE(desktop().window->fullScreen);
 }

@@ -4,9 +4,7 @@
 
 #include <string_view>
 
-#include "app/app_delegate.h"
 #include "platform/glib_ptr.h"
-#include "services/backend.h"
 
 namespace halvik {
 namespace {
@@ -39,7 +37,7 @@ int portOf(GUri& uri, const std::string& scheme) {
 }
 
 // Host "127.0.0.1" as written, at `port`.
-bool isBackend(GUri& uri, std::int64_t port) {
+bool atBackendHostAndPort(GUri& uri, std::int64_t port) {
     const char* host = g_uri_get_host(&uri);
     // A web view reads "\" as "/" in a web address, so one in what GUri takes for the user name hides
     // another host in front of this one.
@@ -50,6 +48,10 @@ bool isBackend(GUri& uri, std::int64_t port) {
            portOf(uri, g_uri_get_scheme(&uri)) == port;
 }
 
+bool isWebScheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https";
+}
+
 bool handedToTheDesktop(const char* scheme) {
     const std::string s = scheme != nullptr ? scheme : "";
     return s == "http" || s == "https" || s == "mailto";
@@ -57,9 +59,14 @@ bool handedToTheDesktop(const char* scheme) {
 
 }  // namespace
 
-bool isBackendPage(const std::string& url, std::int64_t port) {
+bool isBackendHttpPage(const std::string& url, std::int64_t port) {
     const GUriPtr uri = parse(url);
-    return uri && std::string_view(g_uri_get_scheme(uri.get())) == "http" && isBackend(*uri, port);
+    return uri && std::string_view(g_uri_get_scheme(uri.get())) == "http" && atBackendHostAndPort(*uri, port);
+}
+
+bool isBackendAddress(const std::string& url, std::int64_t port) {
+    const GUriPtr uri = parse(url);
+    return uri && isWebScheme(g_uri_get_scheme(uri.get())) && atBackendHostAndPort(*uri, port);
 }
 
 std::optional<std::string> hostOf(const std::string& url) {
@@ -89,153 +96,16 @@ NavigationVerdict navigationVerdict(const std::optional<std::string>& url, std::
         // The origin of a blob is that of the web address inside it; any other inside has none.
         const GUriPtr inside = parse(url->substr(url->find(':') + 1));
         const char* insideScheme = inside ? g_uri_get_scheme(inside.get()) : nullptr;
-        const bool web = insideScheme != nullptr && (std::string_view(insideScheme) == "http" ||
-                                                     std::string_view(insideScheme) == "https");
-        return web && isBackend(*inside, port) ? NavigationVerdict::Allow : NavigationVerdict::Cancel;
+        const bool web = insideScheme != nullptr && isWebScheme(insideScheme);
+        return web && atBackendHostAndPort(*inside, port) ? NavigationVerdict::Allow
+                                                          : NavigationVerdict::Cancel;
     }
-    if (isBackend(*uri, port)) {
-        return NavigationVerdict::Allow;
+    if (atBackendHostAndPort(*uri, port)) {
+        // Only the web's own schemes reach the backend; any other at its host and port (file://, a custom
+        // scheme) is no page of it, and no address for the desktop either.
+        return isWebScheme(scheme) ? NavigationVerdict::Allow : NavigationVerdict::Cancel;
     }
     return handedToTheDesktop(scheme.c_str()) ? NavigationVerdict::HandOver : NavigationVerdict::Cancel;
-}
-
-platform::NavigationAnswer AppDelegate::decideNavigation(const platform::NavigationRequest& request) {
-    switch (navigationVerdict(request.url, config_.port)) {
-        case NavigationVerdict::Allow:
-            return platform::NavigationAnswer::Load;
-        case NavigationVerdict::SaveOnly:
-            return platform::NavigationAnswer::SaveOnly;
-        case NavigationVerdict::HandOver:
-            handOver(request);
-            return platform::NavigationAnswer::Drop;
-        case NavigationVerdict::Cancel:
-            break;
-    }
-    return platform::NavigationAnswer::Drop;
-}
-
-void AppDelegate::handOver(const platform::NavigationRequest& request) {
-    switch (handOuts_.judge(request)) {
-        case HandOuts::Outcome::Open:
-            platform_.desktop.openExternally(*request.url);
-            break;
-        case HandOuts::Outcome::Note:
-            note("not opened on the desktop, no click or key of the user asked for it: " + *request.url);
-            break;
-        case HandOuts::Outcome::Quiet:
-            break;
-    }
-}
-
-void AppDelegate::popupRequested(const platform::NavigationRequest& request) {
-    // Decided before it is loaded: an address the window must not show goes to the desktop (or nowhere)
-    // and leaves the page as it is, with no load started for it. One to be saved only has no page to
-    // load it in.
-    if (webView_ && request.url && decideNavigation(request) == platform::NavigationAnswer::Load) {
-        webView_->loadUri(*request.url);
-    }
-}
-
-void AppDelegate::provisionalLoadFailed(platform::LoadFailure kind) {
-    // A load replaced by a newer one, or stopped by a decision, failed nothing the user asked for: the page
-    // they are on stays.
-    if (kind == platform::LoadFailure::Network) {
-        showNotResponding();
-    }
-}
-
-void AppDelegate::contentProcessEnded() {
-    // A blank window otherwise; Ctrl+R brings the CRM back.
-    showNotResponding();
-}
-
-void AppDelegate::showNotResponding() {
-    const std::string folder = displayedFolder(config_.dataDir, config_.homeDir);
-    showMessage(
-        L("CRM не отвечает. Нажмите Ctrl+R, чтобы повторить. Подробности в файле app.log в папке «" + folder +
-              "».",
-          "The CRM is not responding. Press Ctrl+R to retry. Details are in app.log in “" + folder + "”."));
-}
-
-void AppDelegate::pageFinished(const std::string& title) {
-    titleChanged(title);
-}
-
-void AppDelegate::titleChanged(const std::string& title) {
-    // Status pages have no title and leave the last one in place.
-    if (window_ && !title.empty()) {
-        window_->setTitle(title);
-    }
-}
-
-void AppDelegate::fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) {
-    if (!window_) {
-        answer(std::nullopt);
-        return;
-    }
-    window_->chooseFiles(multiple, std::move(answer));
-}
-
-void AppDelegate::downloadStarted(std::shared_ptr<platform::Download> download) {
-    if (!window_) {
-        download->cancel();
-        return;
-    }
-    window_->chooseSaveLocation(download->suggestedFileName(), platform_.desktop.downloadsFolder(),
-                                [download](std::optional<std::string> path) {
-                                    if (path) {
-                                        download->saveTo(*path);
-                                    } else {
-                                        download->cancel();
-                                    }
-                                });
-}
-
-void AppDelegate::downloadFinished(const std::string& path) {
-    note("download saved: " + path);
-}
-
-void AppDelegate::downloadFailed(const std::string& path, const std::string& reason) {
-    note("download failed: " + path + ": " + reason);
-}
-
-void AppDelegate::goBack() {
-    if (webView_) {
-        webView_->goBack();
-    }
-}
-
-void AppDelegate::goForward() {
-    if (webView_) {
-        webView_->goForward();
-    }
-}
-
-void AppDelegate::goHome() {
-    if (!backendTakesReload()) {
-        loadHome();
-    }
-}
-
-void AppDelegate::reload() {
-    if (!webView_ || backendTakesReload()) {
-        return;
-    }
-    // Only the host is compared: a status page (no host) reloads as the home page, which is what its
-    // text asks for.
-    const auto current = webView_->currentUri();
-    const std::optional<std::string> host = current ? hostOf(*current) : std::nullopt;
-    if (host == std::optional<std::string>(kBackendHost)) {
-        webView_->reload();
-    } else {
-        loadHome();
-    }
-}
-
-void AppDelegate::showWindow() {
-    if (window_) {
-        window_->show();
-    }
 }
 
 }  // namespace halvik

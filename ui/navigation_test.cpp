@@ -1,16 +1,15 @@
-// The navigation rules and the web view's events and commands on the fake platform.
+// The navigation rules, and the page's answers to the web view's events and commands on the fake
+// platform.
 #include "ui/navigation.h"
 
 #include <gtest/gtest.h>
 
-#include "app/app_delegate.h"
-#include "tests/installed_shell.h"
+#include "tests/page_rig.h"
 #include "ui/status_page.h"
 
 namespace halvik {
 namespace {
 
-using testing::InstalledShell;
 using V = NavigationVerdict;
 using namespace std::string_literals;
 
@@ -22,7 +21,13 @@ TEST(NavigationVerdict, KeepsTheWindowOnTheBackendsOwnPages) {
     const Case cases[] = {
         {"http://127.0.0.1:8780/", V::Allow},
         {"http://127.0.0.1:8780/deals?id=4#notes", V::Allow},
-        {"https://127.0.0.1:8780/secure", V::Allow},  // the scheme is not compared
+        {"https://127.0.0.1:8780/secure", V::Allow},
+        // Only the web's schemes are the backend; others at its host and port are neither shown nor
+        // handed out.
+        {"file://127.0.0.1:8780/etc/passwd", V::Cancel},
+        {"ftp://127.0.0.1:8780/", V::Cancel},
+        {"halvik-helper://127.0.0.1:8780/run", V::Cancel},
+        {"ws://127.0.0.1:8780/socket", V::Cancel},
         {"about:blank", V::Allow},
         {"about:srcdoc", V::Allow},
         {"http://localhost:8780/", V::HandOver},  // hosts are compared as text
@@ -78,31 +83,20 @@ TEST(NavigationVerdict, KeepsTheWindowOnTheBackendsOwnPages) {
 
 class WebViewEventsTest : public ::testing::Test {
   protected:
-    WebViewEventsTest() {
-        // The shell's own backend, so that its log is open.
-        installed_.launch({{.ready = false}, {.ready = true}});
-        queue().advance(1);  // the CRM's home page is loading
-    }
-    testing::FakeQueue& queue() { return installed_.fake.queue; }
-    testing::FakeWindow& window() { return *installed_.fake.desktop.window; }
-    testing::FakeWebView& view() { return *installed_.fake.desktop.webView; }
-    platform::PageEvents& events() { return window().listeners.page; }
-    platform::PageRequests& requests() { return window().listeners.requests; }
+    WebViewEventsTest() { rig_.page.loadHome(); }  // the CRM's home page is loading
+    testing::FakeWindow& window() { return rig_.window(); }
+    testing::FakeWebView& view() { return rig_.view(); }
+    platform::PageEvents& events() { return rig_.page; }
+    platform::PageRequests& requests() { return rig_.page; }
     const std::string& lastPage() { return view().htmlLoads.back(); }
-    const std::vector<std::string>& opened() { return installed_.fake.desktop.openedExternally; }
+    const std::vector<std::string>& opened() { return rig_.fake.desktop.openedExternally; }
     // How many log lines say that `url` was not opened.
     std::size_t refusals(const std::string& url) {
-        const std::string log = testing::readFile(installed_.log());
-        const std::string line =
-            "[app] not opened on the desktop, no click or key of the user asked for it: " + url + "\n";
-        std::size_t count = 0;
-        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
-            ++count;
-        }
-        return count;
+        return rig_.notes.count("not opened on the desktop, no click or key of the user asked for it: " +
+                                url);
     }
 
-    InstalledShell installed_;
+    testing::PageRig rig_;
 };
 
 using A = platform::NavigationAnswer;
@@ -195,7 +189,7 @@ TEST_F(WebViewEventsTest, OnlyANetworkFailureOrALostContentProcessShowsTheNotRes
     EXPECT_EQ(view().htmlLoads.size(), pages + 2);
     EXPECT_EQ(lastPage(), notResponding);
 
-    installed_.useEnglish();
+    rig_.useEnglish();
     events().provisionalLoadFailed(platform::LoadFailure::Network);
     EXPECT_EQ(lastPage(),
               statusPageDocument("The CRM is not responding. Press Ctrl+R to retry. Details are in "
@@ -226,24 +220,63 @@ TEST_F(WebViewEventsTest, ReloadReloadsACrmPageAndTurnsAStatusPageIntoHome) {
     };
     for (const auto& c : cases) {
         view().current = c.current;
-        installed_.shell().reload();
-        EXPECT_EQ(installed_.fake.desktop.effects.back(), c.effect) << c.current.value_or("(none)");
+        rig_.page.reload();
+        EXPECT_EQ(rig_.fake.desktop.effects.back(), c.effect) << c.current.value_or("(none)");
     }
 }
 
-TEST_F(WebViewEventsTest, CommandsActOnTheViewAndTheWindow) {
-    auto& effects = installed_.fake.desktop.effects;
-    AppDelegate& shell = installed_.shell();
+TEST_F(WebViewEventsTest, CommandsActOnTheView) {
+    auto& effects = rig_.fake.desktop.effects;
     effects.clear();
-    window().shown = false;
-    shell.goBack();
-    shell.goForward();
-    shell.goHome();
-    shell.showWindow();
-    shell.toggleFullScreen();
-    EXPECT_EQ(effects, (std::vector<std::string>{"goBack", "goForward", "loadUri http://127.0.0.1:8780/",
-                                                 "show", "toggleFullScreen"}));
-    EXPECT_TRUE(window().shown);
+    rig_.page.goBack();
+    rig_.page.goForward();
+    rig_.page.loadHome();
+    rig_.page.edit(platform::EditCommand::Copy);
+    EXPECT_EQ(effects,
+              (std::vector<std::string>{"goBack", "goForward", "loadUri http://127.0.0.1:8780/", "edit"}));
+}
+
+TEST_F(WebViewEventsTest, EveryLoadOfTheBackendsAddressAsksWhoseServerHoldsThePortFirst) {
+    // Links, redirects and frames, pop-ups, Reload and Home: each would send the user's cookies there.
+    struct Case {
+        const char* what;
+        std::function<bool()> loads;  // true when the view went ahead
+    };
+    const auto decided = [this](const char* url, std::uint64_t action) {
+        return [this, url, action] {
+            return events().decideNavigation(request(url, action)) == platform::NavigationAnswer::Load;
+        };
+    };
+    const auto effected = [this](std::function<void()> command) {
+        return [this, command] {
+            const std::size_t before = rig_.fake.desktop.effects.size();
+            command();
+            return rig_.fake.desktop.effects.size() > before;
+        };
+    };
+    const Case cases[] = {
+        {"link", decided("http://127.0.0.1:8780/deals", 1)},
+        {"redirect or frame", decided("http://127.0.0.1:8780/login?next=/", 0)},
+        {"https", decided("https://127.0.0.1:8780/", 1)},
+        {"pop-up", effected([this] { events().popupRequested(request("http://127.0.0.1:8780/new", 1)); })},
+        {"reload", effected([this] { rig_.page.reload(); })},
+        {"home", effected([this] { rig_.page.loadHome(); })},
+    };
+    for (const bool mayShow : {true, false}) {
+        rig_.mayShow = mayShow;
+        for (const Case& c : cases) {
+            view().current = "http://127.0.0.1:8780/";
+            const int checks = rig_.checks;
+            EXPECT_EQ(c.loads(), mayShow) << c.what;
+            EXPECT_EQ(rig_.checks, checks + 1) << c.what;
+        }
+    }
+    // What is not the backend's address needs no check: the shell's own pages, a page's own exports.
+    const int checks = rig_.checks;
+    for (const char* url : {"about:blank", "blob:http://127.0.0.1:8780/2f1e", "data:text/csv,a"}) {
+        events().decideNavigation(request(url));
+    }
+    EXPECT_EQ(rig_.checks, checks);
 }
 
 TEST_F(WebViewEventsTest, AnUploadAsksTheWindowsChooserAndPassesTheAnswerBack) {
@@ -282,19 +315,12 @@ TEST_F(WebViewEventsTest, ADownloadAsksWhereToSaveItAndLogsHowItEnded) {
     EXPECT_EQ(dropped->answers, std::vector<std::string>{"cancel"});
 }
 
-TEST(DownloadLog, FinishedAndFailedDownloadsAreNotedInTheLog) {
-    InstalledShell installed;
-    AppDelegate& shell = installed.launch({{.ready = false}, {.ready = true}});
-    installed.fake.queue.advance(1);
-    platform::PageRequests& events = installed.fake.desktop.window->listeners.requests;
-    events.downloadFinished("/home/u/Downloads/a.pdf");
-    events.downloadFailed("/home/u/Downloads/b.pdf", "Connection reset");
-    const std::string log = testing::readFile(installed.log());
-    EXPECT_NE(log.find("[app] download saved: /home/u/Downloads/a.pdf\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("[app] download failed: /home/u/Downloads/b.pdf: Connection reset\n"),
-              std::string::npos)
-        << log;
-    EXPECT_TRUE(shell.logIsOpen());
+TEST_F(WebViewEventsTest, FinishedAndFailedDownloadsAreNotedInTheLog) {
+    requests().downloadFinished("/home/u/Downloads/a.pdf");
+    requests().downloadFailed("/home/u/Downloads/b.pdf", "Connection reset");
+    EXPECT_EQ(rig_.notes.lines,
+              (std::vector<std::string>{"download saved: /home/u/Downloads/a.pdf",
+                                        "download failed: /home/u/Downloads/b.pdf: Connection reset"}));
 }
 
 }  // namespace

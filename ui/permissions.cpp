@@ -1,13 +1,12 @@
 #include "ui/permissions.h"
 
-#include "app/app_delegate.h"
 #include "ui/navigation.h"
 
 namespace halvik {
 
 bool permissionGranted(const platform::PermissionRequest& request, std::int64_t port) {
     return request.kind == platform::PermissionKind::Notifications && request.pageUrl &&
-           isBackendPage(*request.pageUrl, port);
+           isBackendHttpPage(*request.pageUrl, port);
 }
 
 std::string notificationOrigin(std::int64_t port) {
@@ -50,19 +49,6 @@ std::string permissionName(platform::PermissionKind kind) {
 std::string permissionDeniedLine(const platform::PermissionRequest& request) {
     return "permission denied: " + permissionName(request.kind) + ", asked by " +
            (request.pageUrl ? *request.pageUrl : std::string("no page"));
-}
-
-bool AppDelegate::permissionRequested(const platform::PermissionRequest& request) {
-    if (permissionGranted(request, config_.port)) {
-        return true;
-    }
-    note(permissionDeniedLine(request));
-    return false;
-}
-
-void AppDelegate::notificationActivated() {
-    // As a click on a window's entry in a task bar would: back from minimised or hidden, in front.
-    showWindow();
 }
 
 }  // namespace halvik

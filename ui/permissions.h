@@ -1,7 +1,7 @@
 // What a page may use beyond showing itself: the backend's own pages may show desktop notifications (the
 // CRM is the user's own program, so nobody is asked); every other permission, and notifications from any
-// other page, is denied and worth one log line naming what was asked. Pure functions; AppDelegate applies
-// them to the web view's requests on the main thread (navigation.cpp).
+// other page, is denied and worth one log line naming what was asked. Pure functions; Page applies
+// them to the web view's requests on the main thread.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "tests/installed_shell.h"
+#include "tests/page_rig.h"
 
 namespace halvik {
 namespace {
@@ -79,47 +79,26 @@ TEST(PermissionDeniedLine, NamesWhatWasAskedAndByWhichPage) {
 
 class PermissionEventsTest : public ::testing::Test {
   protected:
-    PermissionEventsTest() {
-        // The shell's own backend, so that its log is open.
-        installed_.launch({{.ready = false}, {.ready = true}});
-        installed_.fake.queue.advance(1);
-    }
-    platform::PageEvents& events() { return installed_.fake.desktop.window->listeners.page; }
-    platform::PageRequests& requests() { return installed_.fake.desktop.window->listeners.requests; }
-    std::string log() { return testing::readFile(installed_.log()); }
+    platform::PageRequests& requests() { return rig_.page; }
 
-    testing::InstalledShell installed_;
+    testing::PageRig rig_;
 };
 
 TEST_F(PermissionEventsTest, GrantsTheBackendsNotificationsQuietlyAndLogsEachDenial) {
-    const std::string home = installed_.config.home;
-    const std::string before = log();
+    const std::string home = rig_.config.home;
     EXPECT_TRUE(requests().permissionRequested(asked(PermissionKind::Notifications, home)));
-    EXPECT_EQ(log(), before);
+    EXPECT_TRUE(rig_.notes.lines.empty());
 
     EXPECT_FALSE(requests().permissionRequested(asked(PermissionKind::Camera, home)));
     EXPECT_FALSE(requests().permissionRequested(asked(PermissionKind::Notifications, "http://127.0.0.1:1/")));
-    EXPECT_EQ(log(), before + "[app] permission denied: camera, asked by " + home +
-                         "\n[app] permission denied: notifications, asked by http://127.0.0.1:1/\n");
+    EXPECT_EQ(rig_.notes.lines, (std::vector<std::string>{"permission denied: camera, asked by " + home,
+                                                          "permission denied: notifications, asked by "
+                                                          "http://127.0.0.1:1/"}));
 }
 
-TEST_F(PermissionEventsTest, TheBackendsPagesFindNotificationsAllowedFromTheStart) {
-    const auto& origins = installed_.fake.desktop.webView->settings.notificationOrigins;
-    EXPECT_EQ(origins,
-              std::vector<std::string>{"http://127.0.0.1:" + std::to_string(installed_.config.port)});
-    // The same pages the request rule grants.
-    EXPECT_TRUE(permissionGranted(asked(PermissionKind::Notifications, origins.at(0) + "/deals"),
-                                  installed_.config.port));
-}
-
-TEST_F(PermissionEventsTest, AClickedNotificationBringsTheWindowBack) {
-    testing::FakeWindow& window = *installed_.fake.desktop.window;
-    window.minimize();
-    window.hide();
-    ASSERT_FALSE(window.shown);
+TEST_F(PermissionEventsTest, AClickedNotificationIsPassedOnToBringTheWindowBack) {
     requests().notificationActivated();
-    EXPECT_TRUE(window.shown);
-    EXPECT_EQ(installed_.fake.desktop.effects.back(), "show");
+    EXPECT_EQ(rig_.clicks, 1);
 }
 
 }  // namespace

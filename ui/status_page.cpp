@@ -1,7 +1,5 @@
 #include "ui/status_page.h"
 
-#include "app/app_delegate.h"
-
 namespace halvik {
 namespace {
 
@@ -40,15 +38,6 @@ std::string statusPageDocument(std::string_view text) {
     document += escapeMessage(text);
     document += kTail;
     return document;
-}
-
-void AppDelegate::showMessage(const std::string& text) {
-    // Every caller runs after the window is built; a message before that has nowhere to go.
-    if (webView_) {
-        // At its own size from its first layout on: set only as it shows, the zoom would come after it.
-        webView_->setZoom(1.0);
-        webView_->loadHtml(statusPageDocument(text));
-    }
 }
 
 }  // namespace halvik

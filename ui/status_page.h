@@ -1,5 +1,5 @@
 // The status page: one centred message on a light grey page, shown in the web view while the CRM starts
-// or when something fails. The document is built here byte for byte; AppDelegate::showMessage loads it
+// or when something fails. The document is built here byte for byte; Page::showStatus loads it
 // with no base URI.
 #pragma once
 

@@ -1,7 +1,6 @@
 // Rules of the main window that need no platform: the text a frame is saved as in the settings file,
 // when a saved frame must be reset before the window returns to full-screen mode, and how a frame is
-// fitted to a screen too small for it. Called by
-// AppDelegate::buildWindow on the main thread; pure functions.
+// fitted to a screen too small for it. Called by MainWindow::build on the main thread; pure functions.
 #pragma once
 
 #include <optional>

@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/app_delegate.h"
-
 namespace halvik {
 namespace {
 
@@ -52,38 +50,6 @@ std::string zoomText(double percent) {
 
 bool showsStatusPage(const std::optional<std::string>& uri) {
     return !uri || uri->starts_with("about:");
-}
-
-double AppDelegate::zoomLevel() {
-    const auto saved = platform_.desktop.settings().text(kZoomKey);
-    return saved ? parseZoom(*saved).value_or(kActualSize) : kActualSize;
-}
-
-void AppDelegate::zoom(Command command) {
-    // On a status page there is nothing of the CRM's to enlarge; the level stays as it is.
-    if (!webView_ || showsStatusPage(webView_->currentUri())) {
-        return;
-    }
-    const double level = zoomLevel();
-    double next = kActualSize;
-    if (command == Command::ZoomIn) {
-        next = zoomedIn(level);
-    } else if (command == Command::ZoomOut) {
-        next = zoomedOut(level);
-    }
-    platform_.desktop.settings().setText(kZoomKey, zoomText(next));
-    webView_->setZoom(next / 100);
-}
-
-void AppDelegate::pageArriving(const std::string& uri) {
-    // The view keeps one zoom for every page it shows: set it again as a page of the other kind comes.
-    if (webView_) {
-        webView_->setZoom(showsStatusPage(uri) ? 1.0 : zoomLevel() / 100);
-    }
-}
-
-void AppDelegate::zoomWheeled(bool in) {
-    zoom(in ? Command::ZoomIn : Command::ZoomOut);
 }
 
 }  // namespace halvik

@@ -1,7 +1,7 @@
 // Page zoom: the steps it moves through, as a browser's do, and the level kept in the settings file. The
 // level is a number of percent, saved as decimal text under kZoomKey ("zoomPercent=125"); it applies to the
-// backend's pages only, never to a status page. AppDelegate::zoom and the page events that apply the level
-// are in zoom.cpp; the rules here are pure functions.
+// backend's pages only, never to a status page. Page::zoom and the page events that apply the level
+// are in page.cpp; the rules here are pure functions.
 #pragma once
 
 #include <optional>

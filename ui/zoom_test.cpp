@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_delegate.h"
-#include "tests/installed_shell.h"
+#include "tests/page_rig.h"
 
 namespace halvik {
 namespace {
@@ -55,31 +54,27 @@ TEST(Zoom, SavedLevelIsAPlainNumberFrom30To300) {
 
 class PageZoom : public ::testing::Test {
   protected:
-    PageZoom() {
-        installed_.launch({{.ready = true}});
-        installed_.fake.queue.advance(1);
-    }
-    testing::FakeWebView& view() { return *installed_.fake.desktop.webView; }
-    platform::PageEvents& events() { return installed_.fake.desktop.window->listeners.page; }
-    platform::PageRequests& requests() { return installed_.fake.desktop.window->listeners.requests; }
-    std::map<std::string, std::string>& saved() { return installed_.fake.desktop.settingsStore.texts; }
+    PageZoom() { rig_.page.loadHome(); }
+    testing::FakeWebView& view() { return rig_.view(); }
+    platform::PageEvents& events() { return rig_.page; }
+    std::map<std::string, std::string>& saved() { return rig_.fake.desktop.settingsStore.texts; }
     // The view commits what it shows now, as the real one reports it.
     void commit() { events().pageArriving(*view().current); }
 
-    testing::InstalledShell installed_;
+    testing::PageRig rig_;
 };
 
 TEST_F(PageZoom, StepsAreSavedAndApplyToTheBackendsPages) {
     ASSERT_EQ(view().current, "http://127.0.0.1:8780/");
     for (int i = 0; i < 2; ++i) {  // 110, then 125
-        installed_.shell().perform(Command::ZoomIn);
+        rig_.page.zoom(ZoomStep::In);
     }
     EXPECT_EQ(view().zoom, 1.25);
     EXPECT_EQ(saved()[kZoomKey], "125");
-    installed_.shell().perform(Command::ZoomOut);
+    rig_.page.zoom(ZoomStep::Out);
     EXPECT_EQ(view().zoom, 1.1);
     EXPECT_EQ(saved()[kZoomKey], "110");
-    installed_.shell().perform(Command::ActualSize);
+    rig_.page.zoom(ZoomStep::ActualSize);
     EXPECT_EQ(view().zoom, 1.0);
     EXPECT_EQ(saved()[kZoomKey], "100");
 
@@ -98,8 +93,8 @@ TEST_F(PageZoom, StatusPagesShowAtTheirOwnSizeAndTheLevelComesBackWithTheCRM) {
     EXPECT_EQ(view().zoom, 1.5);
 
     // Unzoomed before it loads, and again as it shows (after Back, say).
-    auto& effects = installed_.fake.desktop.effects;
-    installed_.shell().showNotResponding();
+    auto& effects = rig_.fake.desktop.effects;
+    rig_.page.showStatus({StatusKind::NotResponding});
     EXPECT_EQ(std::vector<std::string>(effects.end() - 2, effects.end()),
               (std::vector<std::string>{"zoom 1", "loadHtml"}));
     events().pageArriving("http://127.0.0.1:8780/");
@@ -108,17 +103,18 @@ TEST_F(PageZoom, StatusPagesShowAtTheirOwnSizeAndTheLevelComesBackWithTheCRM) {
     EXPECT_EQ(view().zoom, 1.0);
     // Nothing to enlarge or print there: the level stays as it was.
     const std::size_t before = effects.size();
-    for (const Command command : {Command::ZoomIn, Command::ZoomOut, Command::ActualSize, Command::Print}) {
-        installed_.shell().perform(command);
+    for (const ZoomStep step : {ZoomStep::In, ZoomStep::Out, ZoomStep::ActualSize}) {
+        rig_.page.zoom(step);
     }
+    rig_.page.print();
     events().zoomWheeled(true);
     EXPECT_EQ(effects.size(), before);
     EXPECT_EQ(saved()[kZoomKey], "150");
 
-    installed_.shell().perform(Command::Reload);  // from a status page: the home page
+    rig_.page.reload();  // from a status page: the home page
     commit();
     EXPECT_EQ(view().zoom, 1.5);
-    installed_.shell().perform(Command::Print);
+    rig_.page.print();
     EXPECT_EQ(effects.back(), "print");
 }
 
@@ -127,9 +123,9 @@ TEST_F(PageZoom, AnUnreadableSavedLevelIsIgnoredAndReplacedByTheNextStep) {
         saved()[kZoomKey] = bad;
         commit();
         EXPECT_EQ(view().zoom, 1.0) << bad;
-        installed_.shell().perform(Command::ZoomIn);
+        rig_.page.zoom(ZoomStep::In);
         EXPECT_EQ(saved()[kZoomKey], "110") << bad;
-        installed_.shell().perform(Command::ActualSize);
+        rig_.page.zoom(ZoomStep::ActualSize);
     }
 }
 

@@ -56,7 +56,7 @@ class RealBackendTest : public ::testing::Test {
     }
     ~RealBackendTest() override {
         if (delegate_) {
-            delegate_->stopServices();
+            delegate_->applicationWillTerminate();
         }
     }
 
@@ -145,7 +145,7 @@ TEST_F(RealBackendTest, StoppingABackendThatIgnoresSigtermKillsItAfterTheGrace) 
     ASSERT_TRUE(waitUntil([&] { return homeShown(); }, 20)) << log();
     const pid_t pid = backendPid();
     const double start = clock_.now();
-    shell.stopServices();
+    shell.applicationWillTerminate();
     const double took = clock_.now() - start;
     EXPECT_GE(took, 3.0);
     EXPECT_LT(took, 4.0);  // 3 s of grace and one poll, with room for a loaded machine
@@ -158,7 +158,7 @@ TEST_F(RealBackendTest, StoppingACooperativeBackendTakesNoGrace) {
     ASSERT_TRUE(waitUntil([&] { return homeShown(); }, 20)) << log();
     const pid_t pid = backendPid();
     const double start = clock_.now();
-    shell.stopServices();
+    shell.applicationWillTerminate();
     EXPECT_LT(clock_.now() - start, 1.0);  // ended at one of the first polls, far from the 3 s grace
     // Reaped by its child watch once the main loop runs again.
     EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, 5));

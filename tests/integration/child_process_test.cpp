@@ -1,4 +1,4 @@
-// Real children started through AppDelegate::process() and the fork-and-exec launcher.
+// Real children prepared with the shell's standard setting and started by the fork-and-exec launcher.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,13 +10,15 @@
 #include <cstdio>
 #include <map>
 
-#include "app/app_delegate.h"
 #include "platform/gtk/spawned_child.h"
 #include "tests/fake_platform.h"
+#include "tests/shell_parts.h"
 #include "tests/test_support.h"
 
 namespace halvik {
 namespace {
+
+using testing::ShellParts;
 
 using testing::fixture;
 using testing::readFile;
@@ -27,12 +29,12 @@ class RealChildTest : public ::testing::Test {
         : platform_{fake_.application, fake_.queue,   fake_.queue, launcher_,
                     fake_.probe,       fake_.desktop, fake_.ports} {}
 
-    AppDelegate& delegate(std::int64_t port = 9123, bool createDataDir = true) {
+    ShellParts& delegate(std::int64_t port = 9123, bool createDataDir = true) {
         config_ = Config{port, homeUrl(port), temp_ / "data"};
         if (createDataDir) {
             std::filesystem::create_directories(config_.dataDir);
         }
-        delegate_ = std::make_unique<AppDelegate>(config_, Installation{}, platform_);
+        delegate_ = std::make_unique<ShellParts>(config_, std::nullopt, platform_);
         return *delegate_;
     }
 
@@ -46,7 +48,7 @@ class RealChildTest : public ::testing::Test {
     platform::SpawningLauncher launcher_;
     platform::Platform platform_;
     Config config_;
-    std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<ShellParts> delegate_;
 };
 
 TEST_F(RealChildTest, SeesTheShellsValuesAndEveryOtherVariableUnchanged) {
@@ -54,7 +56,7 @@ TEST_F(RealChildTest, SeesTheShellsValuesAndEveryOtherVariableUnchanged) {
     testing::ScopedEnv dir("CRM_DATA_DIR", "/somewhere/else");
     testing::ScopedEnv unbuffered("PYTHONUNBUFFERED", "0");
     testing::ScopedEnv marker("HALVIK_TEST_MARKER", "keep me = as is");
-    AppDelegate& shell = delegate(9123);
+    ShellParts& shell = delegate(9123);
     shell.openLog();
     auto task = shell.process(fixture("child.sh"), {"env"});
     std::string error;
@@ -70,7 +72,7 @@ TEST_F(RealChildTest, SeesTheShellsValuesAndEveryOtherVariableUnchanged) {
 }
 
 TEST_F(RealChildTest, RunsInTheDataDirectoryWithEmptyInputAndAppendsToTheLog) {
-    AppDelegate& shell = delegate();
+    ShellParts& shell = delegate();
     shell.openLog();
     shell.note("before");
     for (const char* mode : {"cwd", "stdin"}) {
@@ -85,7 +87,7 @@ TEST_F(RealChildTest, RunsInTheDataDirectoryWithEmptyInputAndAppendsToTheLog) {
 }
 
 TEST_F(RealChildTest, InterleavesWithTheShellWithoutOverwriting) {
-    AppDelegate& shell = delegate();
+    ShellParts& shell = delegate();
     shell.openLog();
     auto task = shell.process(fixture("child.sh"), {"lines", "200", "child"});
     std::string error;
@@ -125,7 +127,7 @@ TEST_F(RealChildTest, DiesOfSigtermEvenWhenTheShellIgnoresOrBlocksIt) {
     sigaddset(&term, SIGTERM);
     sigset_t previousMask;
     ::pthread_sigmask(SIG_BLOCK, &term, &previousMask);
-    AppDelegate& shell = delegate();
+    ShellParts& shell = delegate();
     auto task = shell.process(fixture("child.sh"), {"sleep"});
     std::string error;
     const bool launched = task->launch(error);
@@ -139,7 +141,7 @@ TEST_F(RealChildTest, DiesOfSigtermEvenWhenTheShellIgnoresOrBlocksIt) {
 }
 
 TEST_F(RealChildTest, IgnoringSigtermIsEndedBySigkill) {
-    AppDelegate& shell = delegate();
+    ShellParts& shell = delegate();
     shell.openLog();
     auto task = shell.process(fixture("child.sh"), {"ignore-term"});
     std::string error;
@@ -154,7 +156,7 @@ TEST_F(RealChildTest, IgnoringSigtermIsEndedBySigkill) {
 }
 
 TEST_F(RealChildTest, ADroppedTaskWhoseChildStillRunsIsReapedWhenTheChildEnds) {
-    AppDelegate& shell = delegate();
+    ShellParts& shell = delegate();
     auto task = shell.process(fixture("child.sh"), {"sleep"});
     std::string error;
     ASSERT_TRUE(task->launch(error)) << error;
@@ -167,7 +169,7 @@ TEST_F(RealChildTest, ADroppedTaskWhoseChildStillRunsIsReapedWhenTheChildEnds) {
 }
 
 TEST_F(RealChildTest, ReportsItsEndOnceOnTheMainLoopWithTheStatusOrTheSignalAndNotOnceDropped) {
-    AppDelegate& shell = delegate();
+    ShellParts& shell = delegate();
     const struct {
         std::vector<std::string> arguments;
         int signal;  // sent once it runs; 0: none
@@ -215,7 +217,7 @@ TEST_F(RealChildTest, ReportsItsEndOnceOnTheMainLoopWithTheStatusOrTheSignalAndN
 }
 
 TEST_F(RealChildTest, WithoutALogTheOutputGoesToTheShellsOwn) {
-    AppDelegate& shell = delegate();
+    ShellParts& shell = delegate();
     // The shell's standard output and error, redirected to a file for the length of the test.
     const auto captured = temp_ / "shell-output";
     const UniqueFd file(::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -238,7 +240,7 @@ TEST_F(RealChildTest, WithoutALogTheOutputGoesToTheShellsOwn) {
 }
 
 TEST_F(RealChildTest, InheritsNoDescriptorButItsStandardStreams) {
-    AppDelegate& shell = delegate();
+    ShellParts& shell = delegate();
     shell.openLog();
     // A descriptor the shell left inheritable by mistake must not reach the child either.
     const auto marker = temp_ / "inheritable-marker";
@@ -311,7 +313,7 @@ TEST_F(RealChildTest, AFailedStartNamesTheReason) {
 }
 
 TEST_F(RealChildTest, AMissingDataDirectoryIsNamedAsTheReason) {
-    AppDelegate& shell = delegate(9123, false);
+    ShellParts& shell = delegate(9123, false);
     auto task = shell.process("/bin/bash", {fixture("child.sh").string(), "exit", "0"});
     std::string error;
     EXPECT_FALSE(task->launch(error));
@@ -319,7 +321,7 @@ TEST_F(RealChildTest, AMissingDataDirectoryIsNamedAsTheReason) {
 }
 
 TEST_F(RealChildTest, NeverStartedIsNotRunningAndIgnoresSignals) {
-    AppDelegate& shell = delegate();
+    ShellParts& shell = delegate();
     auto task = shell.process("/bin/true", {});
     EXPECT_FALSE(task->isRunning());
     task->terminate();

@@ -4,20 +4,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/app_delegate.h"
-#include "app/installation.h"
+#include "common/installation.h"
 #include "platform/gtk/spawned_child.h"
 #include "tests/fake_platform.h"
 #include "tests/process_table.h"
+#include "tests/shell_parts.h"
 #include "tests/test_support.h"
 #include "tests/tunnel_restarts.h"
 
 namespace halvik {
 namespace {
 
+using testing::ShellParts;
+
 // Ends the proxy that runs when the test ends, passed or not.
 struct ProxyKiller {
-    AppDelegate& shell;
+    ShellParts& shell;
     ~ProxyKiller() {
         if (shell.tunnel().task()) {
             shell.tunnel().task()->kill();
@@ -49,7 +51,7 @@ TEST(TunnelRestartsTest, AThousandRestartsLeaveTheDescriptorsAsAfterWarmUpAndNoZ
                                 fake.probe,       fake.desktop, fake.ports};
     const Config config{9124, homeUrl(9124), temp / "data"};
     testing::TunnelRestarts rig(temp / "bin", config.dataDir);
-    AppDelegate shell(config, Installation{std::nullopt, temp / "bin"}, platform);
+    ShellParts shell(config, temp / "bin", platform);
     const ProxyKiller killer{shell};
     shell.openLog();
     shell.startTunnel();

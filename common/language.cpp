@@ -1,11 +1,10 @@
-#include "app/language.h"
+#include "common/language.h"
 
 #include <glib.h>
 
 #include <string>
 
-#include "app/app_delegate.h"
-#include "app/file_contents.h"
+#include "common/file_contents.h"
 
 namespace halvik {
 namespace {
@@ -53,12 +52,8 @@ std::vector<std::string> spellingLanguages(bool english) {
     return {"ru_RU", "en_US"};
 }
 
-bool AppDelegate::english() const {
-    return selectsEnglish(fileContents(config_.dataDir / "ui_language"));
-}
-
-std::string AppDelegate::L(const std::string& ru, const std::string& en) const {
-    return english() ? en : ru;
+bool englishIn(const std::filesystem::path& dataDir) {
+    return selectsEnglish(fileContents(dataDir / "ui_language"));
 }
 
 }  // namespace halvik

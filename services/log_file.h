@@ -1,7 +1,7 @@
 // LogFile: the application log's open file, and the notes made before it was opened (the window is
 // built, and the platform may have something to say, before the log opens). Those wait, at most
 // kWaitingNoteLimit of them, and are written first when the log opens; notes beyond the limit are only
-// counted, and one line says how many went. Owned by AppDelegate; main thread only.
+// counted, and one line says how many went. Owned by AppLog; main thread only.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,8 @@ inline constexpr std::size_t kWaitingNoteLimit = 32;
 
 class LogFile {
   public:
-    // Takes `fd` as the log (invalid: still closed) and writes the notes waiting for it.
+    // Takes `fd` as the log and writes the notes waiting for it. An invalid `fd` changes nothing: a log
+    // already open stays in use (its file may have been moved, but a working log beats none).
     void open(UniqueFd fd);
     // Appends an "[app] " line, or keeps it for open() while the log is closed.
     void note(const std::string& text);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/secret_text.h"
+#include "common/secret_text.h"
 
 namespace halvik {
 

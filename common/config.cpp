@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "common/config.h"
 
 #include <glib.h>
 
@@ -96,6 +96,14 @@ Config configFromEnvironment() {
     }
     config.developerTools = developerToolsWanted(environmentValue("HALVIK_DEVTOOLS"));
     return config;
+}
+
+std::string plainPath(const std::filesystem::path& path) {
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
 }
 
 }  // namespace halvik

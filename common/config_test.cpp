@@ -1,10 +1,8 @@
-#include "app/config.h"
+#include "common/config.h"
 
 #include <gtest/gtest.h>
 
-#include "app/app_delegate.h"
-#include "app/installation.h"
-#include "tests/fake_platform.h"
+#include "common/installation.h"
 #include "tests/test_support.h"
 
 namespace halvik {
@@ -101,19 +99,6 @@ TEST(Installation, ResourcesLieInShareBesideBin) {
     const Installation installation = installationOf("/opt/halvik/bin/halvik-crm");
     EXPECT_EQ(installation.executableDir->string(), "/opt/halvik/bin");
     EXPECT_EQ(installation.resourceDir->string(), "/opt/halvik/share/halvik-crm");
-}
-
-TEST(AppDelegate, StartsWithTheInitialFieldValues) {
-    testing::FakePlatform fake;
-    const Config config{8780, homeUrl(8780), "/tmp/none"};
-    AppDelegate delegate(config, Installation{}, fake.platform);
-    EXPECT_FALSE(delegate.hasWindow());
-    EXPECT_FALSE(delegate.resources().has_value());
-    EXPECT_TRUE(delegate.services().empty());
-    EXPECT_EQ(delegate.tunnel().task(), nullptr);  // the supervisor's own values: tunnel_supervisor_test
-    EXPECT_FALSE(delegate.tunnel().hasTimer());
-    EXPECT_FALSE(delegate.logIsOpen());
-    EXPECT_FALSE(delegate.hasSignalSource());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/installation.h"
+#include "common/installation.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "app/file_contents.h"
+#include "common/file_contents.h"
 
 #include <fcntl.h>
 #include <glib.h>

@@ -1,11 +1,11 @@
-#include "app/secret_text.h"
+#include "common/secret_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "app/file_contents.h"
+#include "common/file_contents.h"
 #include "tests/test_support.h"
 
 namespace halvik {

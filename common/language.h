@@ -3,6 +3,7 @@
 // free function so that it can be tested on its own, and so is the choice of spelling dictionaries.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace halvik {
 // "en" once white space and line ends (Unicode separators, U+0009..U+000D, U+0085) are trimmed from both
 // ends. Content that is not valid UTF-8 selects Russian.
 bool selectsEnglish(std::optional<std::string_view> content);
+
+// Whether the interface speaks English now: the rule above on `dataDir`/ui_language, read afresh.
+bool englishIn(const std::filesystem::path& dataDir);
 
 // The dictionaries text fields are checked with: the interface language's and English (Russian first), or
 // English alone, as named by Debian's hunspell packages (hunspell-ru, hunspell-en-us).

@@ -156,12 +156,12 @@ TEST_F(BackendEnd, NeverTwiceAtOnceReloadAndHomeWaitForTheStartUnderWay) {
         {.ready = false, .seconds = 0.5}, {.ready = false, .seconds = 0.5}, {.ready = true, .seconds = 0.5}};
     const std::size_t probesBefore = probes();
     const std::size_t pagesBefore = installed_.pagesShown();
-    shell().reload();
+    shell().perform(Command::Reload);
     // While the probe before the start is out, then during the readiness wait.
     for (const double step : {0.1, 0.5, 0.5}) {
         queue().advance(step);
-        shell().reload();
-        shell().goHome();
+        shell().perform(Command::Reload);
+        shell().perform(Command::GoHome);
         shell().perform(Command::Reload);
     }
     queue().advance(5);
@@ -172,20 +172,20 @@ TEST_F(BackendEnd, NeverTwiceAtOnceReloadAndHomeWaitForTheStartUnderWay) {
     // The start is over: a Reload reloads again.
     view().current = installed_.config.home;
     installed_.fake.desktop.effects.clear();
-    shell().reload();
+    shell().perform(Command::Reload);
     EXPECT_EQ(installed_.fake.desktop.effects, std::vector<std::string>{"reload"});
 }
 
 TEST_F(BackendEnd, AStartAgainThatFailsOrEndsEarlyIsReportedAsAtTheLaunchAndReloadTriesOnceMore) {
     crash();
     installed_.fake.launcher.nextScript = {.launchFails = true, .launchError = "причина"};
-    shell().reload();
+    shell().perform(Command::Reload);
     queue().advance(0.01);
     EXPECT_EQ(lastPage(), statusPageDocument("Не удалось запустить CRM: причина"));
     EXPECT_EQ(shell().services()[0], installed_.fake.launcher.prepared.at(0)) << "the list stays as it was";
 
     installed_.fake.launcher.nextScript = {.endsAfter = 0.1, .exitStatus = 1};
-    shell().reload();
+    shell().perform(Command::Reload);
     queue().advance(1);
     EXPECT_EQ(lastPage(), statusPageDocument(kNotReady));
     EXPECT_EQ(linesWith("[app] backend ended by itself (pid 4242): exit status 1\n"), 1u);
@@ -193,7 +193,7 @@ TEST_F(BackendEnd, AStartAgainThatFailsOrEndsEarlyIsReportedAsAtTheLaunchAndRelo
 
     installed_.fake.launcher.nextScript = {};
     installed_.fake.probe.answers = {{.ready = false}, {.ready = true}};
-    shell().reload();
+    shell().perform(Command::Reload);
     queue().advance(1);
     EXPECT_EQ(prepared(), 5u);
     EXPECT_EQ(installed_.homeLoads().size(), 2u);
@@ -208,8 +208,8 @@ TEST(BackendNotStarted, AServerTheShellDidNotStartIsOnlyReloaded) {
     for (const char* current : {"http://127.0.0.1:8780/deals", "about:blank"}) {
         view.current = current;
         effects.clear();
-        shell.reload();
-        shell.goHome();
+        shell.perform(Command::Reload);
+        shell.perform(Command::GoHome);
         EXPECT_EQ(effects.front(),
                   std::string(current) == "about:blank" ? "loadUri http://127.0.0.1:8780/" : "reload");
         EXPECT_EQ(effects.back(), "loadUri http://127.0.0.1:8780/");
@@ -222,7 +222,7 @@ TEST(BackendNotStarted, AServerTheShellDidNotStartIsOnlyReloaded) {
 TEST_F(BackendEnd, AServerThatCameMeanwhileIsShownAndIsNoLongerTheShellsToStart) {
     crash();
     installed_.fake.probe.answers = {{.ready = true}};  // someone started one by hand
-    shell().reload();
+    shell().perform(Command::Reload);
     queue().advance(0.1);
     EXPECT_EQ(prepared(), 2u);
     EXPECT_EQ(installed_.homeLoads().size(), 2u);
@@ -230,7 +230,7 @@ TEST_F(BackendEnd, AServerThatCameMeanwhileIsShownAndIsNoLongerTheShellsToStart)
     EXPECT_EQ(shell().services()[0], installed_.fake.launcher.prepared.at(1));
     view().current = installed_.config.home;
     installed_.fake.desktop.effects.clear();
-    shell().reload();
+    shell().perform(Command::Reload);
     EXPECT_EQ(installed_.fake.desktop.effects, std::vector<std::string>{"reload"});
 }
 
@@ -247,7 +247,7 @@ TEST(BackendStop, IsNoCrashAndStartsNothing) {
             installed.fake.queue.advance(0);
             installed.fake.probe.answers = {{.ready = false, .seconds = 0.5},
                                             {.ready = false, .seconds = 0.5}};
-            shell.reload();
+            shell.perform(Command::Reload);
             installed.fake.queue.advance(moment == 1 ? 0.1 : 0.7);
             ASSERT_EQ(launcher.prepared.size(), moment == 1 ? 1u : 2u);
         }
@@ -260,7 +260,7 @@ TEST(BackendStop, IsNoCrashAndStartsNothing) {
         EXPECT_EQ(installed.pagesShown(), pages) << moment;
         EXPECT_EQ(launcher.prepared.size(), moment == 2 ? 2u : 1u) << moment;
         EXPECT_EQ(installed.fake.probe.urls.size(), probes) << moment << ": no probe after the stop";
-        shell.reload();
+        shell.perform(Command::Reload);
         installed.fake.queue.advance(100);
         EXPECT_EQ(launcher.prepared.size(), moment == 2 ? 2u : 1u) << moment;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/app_delegate.h"
 #include "tests/installed_shell.h"
 #include "ui/status_page.h"
@@ -86,7 +88,7 @@ TEST(ServerOwner, TheOwnUsersServerIsShownAfterChecksBeforeAndAfterTheProbe) {
     installed.fake.queue.advance(30);
     EXPECT_EQ(installed.fake.ports.asked, (std::vector<int>{8780, 8780, 8780}));  // the last as it loads
     EXPECT_EQ(installed.homeLoads(), std::vector<std::string>{"http://127.0.0.1:8780/"});
-    EXPECT_FALSE(shell.logIsOpen());
+    EXPECT_FALSE(shell.log().isOpen());
 }
 
 TEST(ServerOwner, AnAnswerWhoseOwnerCannotBeToldOrIsAnotherUserAfterTheProbeIsNotShown) {
@@ -172,7 +174,7 @@ TEST(ServerOwner, HomeAndReloadLoadNothingFromAPortAnotherUserHasTakenSinceTheSt
         AppDelegate& shell = installed.launch({{.ready = true}});
         installed.fake.queue.advance(1);
         ASSERT_EQ(installed.homeLoads().size(), 1u);
-        shell.showNotResponding();
+        installed.fake.desktop.window->listeners.page.contentProcessEnded();  // a status page shows
         const std::size_t pages = installed.pagesShown();
         installed.fake.ports.holder = c.holder;
         shell.perform(c.command);
@@ -183,6 +185,39 @@ TEST(ServerOwner, HomeAndReloadLoadNothingFromAPortAnotherUserHasTakenSinceTheSt
             EXPECT_TRUE(fs::exists(installed.log()));
         }
     }
+}
+
+// On a CRM page every load from the port asks again: Reload, a link, a redirect, Back.
+TEST(ServerOwner, ReloadAndLinksOnACrmPageSendNothingToAPortAnotherUserHasTakenSinceTheStart) {
+    InstalledShell installed;
+    AppDelegate& shell = installed.launch({{.ready = true}});
+    installed.fake.queue.advance(1);
+    ASSERT_EQ(installed.homeLoads().size(), 1u);
+    auto& effects = installed.fake.desktop.effects;
+    platform::PageEvents& page = installed.fake.desktop.window->listeners.page;
+
+    installed.fake.ports.holder = anotherUser();
+    shell.perform(Command::Reload);
+    EXPECT_EQ(std::count(effects.begin(), effects.end(), "reload"), 0);
+    EXPECT_EQ(installed.fake.desktop.webView->htmlLoads.back(), statusPageDocument(heldRu("nobody")));
+
+    installed.fake.desktop.webView->current = "http://127.0.0.1:8780/deals";
+    const std::size_t pages = installed.pagesShown();
+    EXPECT_EQ(page.decideNavigation({.url = "http://127.0.0.1:8780/contacts", .userAction = 1}),
+              platform::NavigationAnswer::Drop);
+    // The refusal page comes once the decision has been given, not inside it.
+    EXPECT_EQ(installed.pagesShown(), pages);
+    installed.fake.queue.drain();
+    EXPECT_EQ(installed.pagesShown(), pages + 1);
+    EXPECT_EQ(installed.fake.desktop.webView->htmlLoads.back(), statusPageDocument(heldRu("nobody")));
+
+    // The port back in this user's hands: the same link goes ahead.
+    installed.fake.ports.holder = me();
+    EXPECT_EQ(page.decideNavigation({.url = "http://127.0.0.1:8780/contacts", .userAction = 2}),
+              platform::NavigationAnswer::Load);
+    installed.fake.desktop.webView->current = "http://127.0.0.1:8780/contacts";
+    shell.perform(Command::Reload);
+    EXPECT_EQ(effects.back(), "reload");
 }
 
 // Another user's server may take the port while the shell's own backend starts.

@@ -1,9 +1,7 @@
-#include "app/language.h"
+#include "common/language.h"
 
 #include <gtest/gtest.h>
 
-#include "app/app_delegate.h"
-#include "tests/fake_platform.h"
 #include "tests/test_support.h"
 
 namespace halvik {
@@ -64,24 +62,19 @@ TEST(SelectsEnglish, OnlyExactlyEnAfterTrimming) {
 class LanguageFileTest : public ::testing::Test {
   protected:
     testing::TempDir temp_;
-    testing::FakePlatform fake_;
-    Config config_{8780, homeUrl(8780), temp_.path()};
-    AppDelegate delegate_{config_, Installation{}, fake_.platform};
 };
 
 TEST_F(LanguageFileTest, IsReadAfreshAtEveryCall) {
-    EXPECT_FALSE(delegate_.english());
-    EXPECT_EQ(delegate_.L("Закрыть CRM", "Quit CRM"), "Закрыть CRM");
+    EXPECT_FALSE(englishIn(temp_.path()));
     testing::writeFile(temp_ / "ui_language", "en\n");
-    EXPECT_TRUE(delegate_.english());
-    EXPECT_EQ(delegate_.L("Закрыть CRM", "Quit CRM"), "Quit CRM");
+    EXPECT_TRUE(englishIn(temp_.path()));
     testing::writeFile(temp_ / "ui_language", "ru");
-    EXPECT_EQ(delegate_.L("Закрыть CRM", "Quit CRM"), "Закрыть CRM");
+    EXPECT_FALSE(englishIn(temp_.path()));
 }
 
 TEST_F(LanguageFileTest, UnreadableMeansRussian) {
     std::filesystem::create_directory(temp_ / "ui_language");
-    EXPECT_FALSE(delegate_.english());
+    EXPECT_FALSE(englishIn(temp_.path()));
 }
 
 }  // namespace

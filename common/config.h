@@ -38,6 +38,10 @@ std::filesystem::path dataDirFrom(std::optional<std::string_view> crmDataDir,
 // HALVIK_DEVTOOLS: exactly "1" turns the web inspector on; anything else, or no value, leaves it off.
 bool developerToolsWanted(std::optional<std::string_view> value);
 
+// The path as text without a trailing slash ("/" stays "/"): how the data directory is handed to children
+// and shown to the user.
+std::string plainPath(const std::filesystem::path& path);
+
 // Reads CRM_PORT, CRM_DATA_DIR, XDG_DATA_HOME, HALVIK_DEVTOOLS and the user's home directory. A relative data
 // directory is made absolute against the current directory (no tilde expansion, links left as they are).
 Config configFromEnvironment();

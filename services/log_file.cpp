@@ -1,14 +1,14 @@
-#include "app/log_file.h"
+#include "services/log_file.h"
 
 #include "services/app_log.h"
 
 namespace halvik {
 
 void LogFile::open(UniqueFd fd) {
-    fd_ = std::move(fd);
-    if (!fd_.valid()) {
+    if (!fd.valid()) {
         return;
     }
+    fd_ = std::move(fd);
     for (const auto& text : waiting_) {
         writeLine(fd_.get(), text);
     }

@@ -1,0 +1,77 @@
+#include "ui/status_texts.h"
+
+#include "common/config.h"
+
+namespace halvik {
+namespace {
+
+std::string detailsInLog(const Wording& w) {
+    return w.english ? "Details are in app.log in “" + w.folder + "”."
+                     : "Подробности в файле app.log в папке «" + w.folder + "».";
+}
+
+}  // namespace
+
+std::string statusText(const Status& status, const Wording& w) {
+    const auto L = [&w](std::string ru, std::string en) { return w.english ? en : ru; };
+    const std::string port = std::to_string(w.port);
+    switch (status.kind) {
+        case StatusKind::Starting:
+            return L("Запуск CRM…", "Starting the CRM…");
+        case StatusKind::Damaged:
+            return L("Приложение повреждено: не найден launcher.sh. Установите Halvik CRM заново.",
+                     "The app is damaged: launcher.sh is missing. Please install Halvik CRM again.");
+        case StatusKind::UnusablePort:
+            return L("Порт CRM_PORT=" + port + " не подходит: укажите число от 1 до 65535.",
+                     "CRM_PORT=" + port + " is not a usable port: set a number from 1 to 65535.");
+        case StatusKind::StartFailed:
+            return L("Не удалось запустить CRM: " + status.detail,
+                     "Could not start the CRM: " + status.detail);
+        case StatusKind::DidNotStart:
+            return L("CRM не запустилась. ", "The CRM did not start. ") + detailsInLog(w);
+        case StatusKind::NotResponding:
+            return L("CRM не отвечает. Нажмите Ctrl+R, чтобы повторить. ",
+                     "The CRM is not responding. Press Ctrl+R to retry. ") +
+                   detailsInLog(w);
+        case StatusKind::PortHeldByOtherUser:
+            return L("Порт " + port + " занят программой другого пользователя (" + status.detail +
+                         "). Halvik CRM не открывает её, чтобы не передать ей ваши данные для входа. "
+                         "Выберите другой порт в переменной CRM_PORT.",
+                     "Port " + port + " is held by another user's program (" + status.detail +
+                         "). Halvik CRM does not open it, so that your login details do not reach it. "
+                         "Choose another port with CRM_PORT.");
+        case StatusKind::PortOwnerUnknown:
+            return L("На порту " + port +
+                         " отвечает программа, владельца которой не удалось определить. Halvik CRM не "
+                         "открывает её, чтобы не передать ей ваши данные для входа. ",
+                     "A program answers on port " + port +
+                         ", but its owner could not be determined. Halvik CRM does not open it, so that "
+                         "your login details do not reach it. ") +
+                   detailsInLog(w);
+    }
+    return {};
+}
+
+platform::Alert quitQuestion(bool english) {
+    const auto L = [english](std::string ru, std::string en) { return english ? en : ru; };
+    return {
+        L("Закрыть Halvik CRM?", "Quit Halvik CRM?"),
+        L("Если сейчас создаются профили в браузере, создание прервётся. Уже открытые профили продолжат "
+          "работать: им нужен только сам браузер.",
+          "If browser profiles are being created right now, the creation will stop. Profiles that are "
+          "already open keep working: they only need the browser itself."),
+        {L("Закрыть CRM", "Quit CRM"), L("Отмена", "Cancel")},
+    };
+}
+
+std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir) {
+    const std::string folder = plainPath(dataDir);
+    const std::string home = plainPath(homeDir);
+    if (!home.empty() && home != "/" && folder.size() > home.size() && folder.starts_with(home) &&
+        folder[home.size()] == '/') {
+        return "~" + folder.substr(home.size());
+    }
+    return folder;
+}
+
+}  // namespace halvik

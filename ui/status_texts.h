@@ -1,0 +1,31 @@
+// The texts the user reads on status pages and in the quit question, in one table keyed by outcome
+// (common/status.h), worded in Russian or English. Pure functions; the page and the hub call them on the
+// main thread with the language of that moment.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/status.h"
+#include "platform/desktop.h"
+
+namespace halvik {
+
+// What a text needs beyond its outcome.
+struct Wording {
+    bool english = false;
+    std::int64_t port = 0;
+    std::string folder;  // the data folder as displayedFolder() writes it
+};
+
+std::string statusText(const Status& status, const Wording& wording);
+
+// The question asked before a quit stops the backend: Quit first (the default), then Cancel.
+platform::Alert quitQuestion(bool english);
+
+// The data directory as a person would type it: the home directory shortened to "~"
+// ("~/.local/share/Halvik CRM"), any other path as it stands.
+std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir);
+
+}  // namespace halvik
