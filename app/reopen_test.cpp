@@ -1,5 +1,5 @@
-// The application object's events reaching the controller: launch, reopen and a quit request, through
-// the routing the real application shares with the fake.
+// The application object's events reaching the hub: launch, reopen and a quit request, through the
+// routing the real application shares with the fake; and a notification's click, which the page passes on.
 #include <gtest/gtest.h>
 
 #include "app/app_delegate.h"
@@ -44,6 +44,18 @@ TEST_F(ApplicationEventsTest, QuitWithNothingRunningWritesTheSettingsAndExitsWit
     fake_.application.terminate();
     EXPECT_EQ(fake_.application.calls, (std::vector<std::string>{"run", "hold", "quit asked", "exit 0"}));
     EXPECT_EQ(fake_.desktop.settingsStore.flushes, 1);
+}
+
+TEST_F(ApplicationEventsTest, AClickOnOneOfThePagesNotificationsBringsTheHiddenWindowBack) {
+    fake_.application.run(delegate_);
+    fake_.application.activate();
+    testing::FakeWindow& window = *fake_.desktop.window;
+    window.minimize();
+    window.hide();
+    ASSERT_FALSE(window.shown);
+    window.listeners.requests.notificationActivated();
+    EXPECT_TRUE(window.shown);
+    EXPECT_EQ(fake_.desktop.effects.back(), "show");
 }
 
 }  // namespace

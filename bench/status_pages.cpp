@@ -15,6 +15,7 @@
 #include "platform/gtk/gtk_desktop.h"
 #include "tests/process_table.h"
 #include "ui/status_page.h"
+#include "ui/status_texts.h"
 
 namespace {
 
@@ -77,9 +78,8 @@ int main(int argc, char** argv) {
     const int warmUp = argc > 2 ? std::atoi(argv[2]) : 100;
     const int steps = argc > 3 ? std::atoi(argv[3]) : 1000;
     const char* pages[] = {"", "page2", "page3", "page4"};
-    const std::string notResponding = statusPageDocument(
-        "The CRM is not responding. Press Ctrl+R to retry. Details are in app.log in “~/.local/share/Halvik "
-        "CRM”.");
+    const std::string notResponding = statusPageDocument(statusText(
+        {StatusKind::NotResponding}, {.english = true, .port = 8780, .folder = "~/.local/share/Halvik CRM"}));
 
     platform::GtkDesktop desktop(nullptr, std::filesystem::temp_directory_path() / "status-pages.ini");
     LoadCounter loads;
