@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
-#include "app/app_delegate.h"
 #include "app/file_contents.h"
 
 namespace halvik {
@@ -151,18 +151,6 @@ bool tunnelWantedIn(const std::filesystem::path& dataDir) {
     }
     std::error_code error;
     return std::filesystem::exists(dataDir / "tsnet" / "tailscaled.state", error);
-}
-
-SecretText AppDelegate::tunnelKey() const {
-    return tunnelKeyIn(config_.dataDir);
-}
-
-std::string AppDelegate::keyHash() const {
-    return tunnelKeyHash(config_.dataDir);
-}
-
-bool AppDelegate::tunnelWanted() const {
-    return tunnelWantedIn(config_.dataDir);
 }
 
 }  // namespace halvik

@@ -1,7 +1,7 @@
 // The tunnel proxy's access key: the rules that find the TS_AUTHKEY assignment in the text of keys.env
-// and reduce the key to the fingerprint the supervisor keeps. tunnelKeyHash() and tunnelWantedIn() (and
-// AppDelegate's tunnelKey(), keyHash() and tunnelWanted(), tunnel_key.cpp) read the file afresh on every
-// call and apply these rules; they run on the main thread, and nothing here keeps state.
+// and reduce the key to the fingerprint the supervisor keeps. tunnelKeyIn(), tunnelKeyHash() and
+// tunnelWantedIn() read the file afresh on every call and apply these rules; they run on the main thread,
+// and nothing here keeps state.
 #pragma once
 
 #include <filesystem>
