@@ -182,6 +182,7 @@ struct KeyChangeCase {
     testing::FakeChildScript script;
     std::vector<int> signals;
     double wait;  // from SIGTERM to the new start
+    bool oldEnds = true;
 };
 void PrintTo(const KeyChangeCase& c, std::ostream* os) {
     *os << c.name;
@@ -199,12 +200,14 @@ TEST_P(TunnelKeyChange, BeforeComingUpReplacesTheRunningProxyAtOnce) {
     EXPECT_EQ(supervisor_->delay(), 20);
 
     writeKey("TS_AUTHKEY=second\n");
-    fake_.queue.advance(t0_ + 30 + kTunnelGraceSeconds + 0.5 - fake_.queue.now());
+    fake_.queue.advance(t0_ + 30 + kTunnelGraceSeconds + kTunnelKillWaitSeconds + 0.5 - fake_.queue.now());
 
     ASSERT_EQ(fake_.launcher.prepared.size(), 3u);
     EXPECT_EQ(child(1)->signals, GetParam().signals);
-    EXPECT_FALSE(child(1)->isRunning());
-    EXPECT_NEAR(child(2)->launchedAt, t0_ + 30 + GetParam().wait, kTunnelPollSeconds + 1e-6);
+    EXPECT_EQ(child(1)->isRunning(), !GetParam().oldEnds);
+    // Not before the old proxy has ended (or been given up on), and at most a look later.
+    EXPECT_GE(child(2)->launchedAt, t0_ + 30 + GetParam().wait - 1e-6);
+    EXPECT_LE(child(2)->launchedAt, t0_ + 30 + GetParam().wait + kTunnelPollSeconds + 1e-6);
     EXPECT_EQ(fake_.queue.slept(), 0) << "the main thread waited in a sleep";
     EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
     EXPECT_EQ(supervisor_->nextAt(), TunnelSupervisor::kDistantPast);
@@ -221,7 +224,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyChangeCase{"EndsAtOnce", {}, {SIGTERM}, 0},
         KeyChangeCase{"EndsTwoSecondsAfterSigterm", {.sigtermDelay = 2}, {SIGTERM}, 2},
-        KeyChangeCase{"IgnoresSigterm", {.ignoresSigterm = true}, {SIGTERM, SIGKILL}, kTunnelGraceSeconds}),
+        KeyChangeCase{"IgnoresSigterm", {.ignoresSigterm = true}, {SIGTERM, SIGKILL}, kTunnelGraceSeconds},
+        KeyChangeCase{"EndsASecondAfterSigkill",
+                      {.ignoresSigterm = true, .sigkillDelay = 1},
+                      {SIGTERM, SIGKILL},
+                      kTunnelGraceSeconds + 1},
+        // Stuck in the kernel: given up on once the wait after SIGKILL is over.
+        KeyChangeCase{"OutlivesSigkill",
+                      {.ignoresSigterm = true, .sigkillDelay = 1e9},
+                      {SIGTERM, SIGKILL},
+                      kTunnelGraceSeconds + kTunnelKillWaitSeconds,
+                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TunnelReplacement : public TunnelSupervisorTest {
