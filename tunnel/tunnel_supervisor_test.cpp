@@ -81,14 +81,18 @@ class TunnelSupervisorTest : public ::testing::Test {
     const double t0_ = fake_.queue.now();
 };
 
-TEST_F(TunnelSupervisorTest, StartsOffWithTheInitialValues) {
-    EXPECT_EQ(supervisor_->task(), nullptr);
-    EXPECT_FALSE(supervisor_->hasTimer());
-    EXPECT_EQ(supervisor_->lastKey(), "");
-    EXPECT_FALSE(supervisor_->launchWanted());
-    EXPECT_TRUE(supervisor_->counted());
-    EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
-    EXPECT_LT(supervisor_->nextAt(), -1e300);
+TEST_F(TunnelSupervisorTest, LaunchesNothingUntilStartedWhateverTheDataFolderHolds) {
+    // The proxy follows the backend: a key and a saved session alone start nothing, however long the loop
+    // runs, and a quit before the backend answered finds nothing to stop.
+    writeKey("TS_AUTHKEY=k\n");
+    setMarker("tailscaled.state", true);
+    fake_.queue.advance(30 * kTunnelTickSeconds);
+    supervisor_->stop();
+    fake_.queue.advance(30 * kTunnelTickSeconds);
+    EXPECT_TRUE(fake_.launcher.prepared.empty());
+    EXPECT_EQ(fake_.queue.liveTimers(), 0);
+    EXPECT_EQ(fake_.queue.pending(), 0u);
+    EXPECT_TRUE(services_.empty());
 }
 
 TEST_F(TunnelSupervisorTest, StartsTheProxyBesideTheExecutableWithOnlyTheDataDirectory) {
