@@ -7,11 +7,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <functional>
-#include <memory>
-#include <vector>
 
-#include "platform/gtk/glib_handles.h"
+#include "platform/gtk/idle_swept_list.h"
 
 namespace halvik::platform {
 
@@ -38,13 +37,10 @@ class WebPopups {
     static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
     static void closed(WebKitWebView* view, gpointer self);
-    static gboolean sweep(gpointer self);
     void release(WebKitWebView* view);
 
     Report report_;
-    // Stand-ins that have ended are dropped on idle, never inside their own signal.
-    std::vector<std::unique_ptr<Popup>> popups_;
-    SourceHandle sweep_;
+    IdleSweptList<Popup> popups_;
 };
 
 }  // namespace halvik::platform
