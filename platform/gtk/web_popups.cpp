@@ -29,13 +29,27 @@ bool isRealAddress(const std::optional<std::string>& uri) {
 
 }  // namespace
 
-WebPopups::WebPopups(Report report) : report_(std::move(report)), popups_("pop-up clean-up") {}
+WebPopups::WebPopups(Report report, NoticeSink& notices)
+    : report_(std::move(report)), notices_(notices), popups_("pop-up clean-up") {}
 
 WebPopups::~WebPopups() = default;
+
+std::size_t WebPopups::pending() const {
+    return popups_.live();
+}
 
 GtkWidget* WebPopups::create(WebKitWebView* requester, WebKitNavigationAction* action) {
     if (isRealAddress(requestUri(action))) {
         report_(action);
+        return nullptr;
+    }
+    if (popups_.live() >= kMaxStandIns) {
+        // Each stand-in is a view with a share of the web process; a script asking in a loop must not
+        // make them without end, nor fill the log.
+        if (!std::exchange(refusalLogged_, true)) {
+            notices_.platformNotice("pop-up refused: " + std::to_string(kMaxStandIns) +
+                                    " empty pop-ups already wait for an address; the page gets null");
+        }
         return nullptr;
     }
     // The script holds the new window and may give it an address later: a view that is never shown
@@ -82,6 +96,7 @@ void WebPopups::closed(WebKitWebView* view, gpointer self) {
 void WebPopups::release(WebKitWebView* view) {
     if (Popup* popup = popups_.find([view](const Popup& p) { return p.view.get() == view && !p.ended(); })) {
         popups_.end(*popup);
+        refusalLogged_ = false;
     }
 }
 
