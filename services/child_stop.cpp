@@ -5,7 +5,7 @@
 
 namespace halvik {
 
-ChildStop::ChildStop(Tasks tasks, platform::Clock& clock, double graceSeconds)
+ChildStop::ChildStop(Tasks tasks, platform::Clock& clock, double graceSeconds, double killWaitSeconds)
     : tasks_(std::move(tasks)), clock_(clock) {
     // Every child hears SIGTERM before any waiting, so they all wind down within one shared grace.
     for (const auto& task : tasks_) {
@@ -14,27 +14,35 @@ ChildStop::ChildStop(Tasks tasks, platform::Clock& clock, double graceSeconds)
         }
     }
     deadline_ = clock_.now() + graceSeconds;
+    killDeadline_ = deadline_ + killWaitSeconds;
+}
+
+bool ChildStop::anyRuns() const {
+    return std::any_of(tasks_.begin(), tasks_.end(), [](const auto& task) { return task->isRunning(); });
 }
 
 bool ChildStop::over() {
-    const bool anyRuns =
-        std::any_of(tasks_.begin(), tasks_.end(), [](const auto& task) { return task->isRunning(); });
-    if (!anyRuns) {
+    if (!anyRuns()) {
         return true;
     }
-    if (clock_.now() < deadline_) {
+    const double now = clock_.now();
+    if (now < deadline_) {
         return false;
     }
-    for (const auto& task : tasks_) {
-        if (task->isRunning()) {
-            task->kill();
+    if (!killed_) {
+        killed_ = true;
+        for (const auto& task : tasks_) {
+            if (task->isRunning()) {
+                task->kill();
+            }
         }
     }
-    return true;
+    return now >= killDeadline_ || !anyRuns();
 }
 
 double ChildStop::nextLook(double pollSeconds) {
-    return std::max(0.0, std::min(pollSeconds, deadline_ - clock_.now()));
+    const double until = killed_ ? killDeadline_ : deadline_;
+    return std::max(0.0, std::min(pollSeconds, until - clock_.now()));
 }
 
 }  // namespace halvik

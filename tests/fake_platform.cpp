@@ -170,7 +170,7 @@ void FakeChild::kill() {
     if (whenSignalled) {
         whenSignalled(SIGKILL);
     }
-    endAt(clock_.now(), {.bySignal = true, .code = SIGKILL});
+    endAt(clock_.now() + script_.sigkillDelay, {.bySignal = true, .code = SIGKILL});
 }
 
 std::shared_ptr<platform::ChildTask> FakeLauncher::prepare(platform::ChildSpec spec) {

@@ -65,6 +65,7 @@ struct FakeChildScript {
     double endsAfter = -1;  // seconds after launch; negative: runs until signalled
     bool ignoresSigterm = false;
     double sigtermDelay = 0;                   // seconds it takes to end after SIGTERM
+    double sigkillDelay = 0;                   // seconds it takes to end after SIGKILL (stuck in the kernel)
     int exitStatus = 0;                        // when it ends by itself
     std::function<void()> atLaunch = nullptr;  // runs as a successful launch returns (e.g. writes a marker)
 };

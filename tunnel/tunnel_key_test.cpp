@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/config.h"
 #include "tests/test_support.h"
 
 namespace halvik {
@@ -94,41 +93,44 @@ TEST(HashKey, ValuesThatDifferOnlyInWrappingHashAlike) {
 
 class TunnelKeyFile : public ::testing::Test {
   protected:
-    TunnelKeyFile() { std::filesystem::create_directories(config_.dataDir); }
+    TunnelKeyFile() { std::filesystem::create_directories(data_); }
+    void write(const std::string& content) { testing::writeFile(data_ / "keys.env", content); }
 
     testing::TempDir temp_;
-    Config config_{8780, homeUrl(8780), temp_ / "data"};
+    const std::filesystem::path data_ = temp_ / "data";
 };
 
 TEST_F(TunnelKeyFile, IsReadAfreshOnEveryCall) {
-    EXPECT_EQ(tunnelKeyIn(config_.dataDir).view(), "");
-    EXPECT_EQ(tunnelKeyHash(config_.dataDir), "");
-    testing::writeFile(config_.dataDir / "keys.env", "export TS_AUTHKEY=\"tskey-1\"\n");
-    EXPECT_EQ(tunnelKeyIn(config_.dataDir).view(), "tskey-1");
-    EXPECT_EQ(tunnelKeyHash(config_.dataDir), hashKey("tskey-1"));
-    testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=tskey-2\n");
-    EXPECT_EQ(tunnelKeyHash(config_.dataDir), hashKey("tskey-2"));
-    testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=tskey-2\n\x80");
-    EXPECT_EQ(tunnelKeyIn(config_.dataDir).view(), "");
-    std::filesystem::remove(config_.dataDir / "keys.env");
-    std::filesystem::create_directory(config_.dataDir / "keys.env");
-    EXPECT_EQ(tunnelKeyIn(config_.dataDir).view(), "");
+    EXPECT_EQ(tunnelKeyIn(data_).view(), "");
+    EXPECT_EQ(tunnelKeyHash(data_), "");
+    write("export TS_AUTHKEY=\"tskey-1\"\n");
+    EXPECT_EQ(tunnelKeyIn(data_).view(), "tskey-1");
+    EXPECT_EQ(tunnelKeyHash(data_), hashKey("tskey-1"));
+    write("TS_AUTHKEY=tskey-2\n");
+    EXPECT_EQ(tunnelKeyHash(data_), hashKey("tskey-2"));
+    write("TS_AUTHKEY=tskey-2\n\x80");
+    EXPECT_EQ(tunnelKeyIn(data_).view(), "");
+    EXPECT_EQ(tunnelKeyHash(data_), "");
+    std::filesystem::remove(data_ / "keys.env");
+    std::filesystem::create_directory(data_ / "keys.env");
+    EXPECT_EQ(tunnelKeyIn(data_).view(), "");
+    EXPECT_EQ(tunnelKeyIn(temp_ / "no such folder").view(), "");
 }
 
 TEST_F(TunnelKeyFile, IsWantedWithAKeyOrASavedState) {
-    const auto state = config_.dataDir / "tsnet" / "tailscaled.state";
-    EXPECT_FALSE(tunnelWantedIn(config_.dataDir));
-    testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=\n");
-    EXPECT_FALSE(tunnelWantedIn(config_.dataDir));
-    testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=k\n");
-    EXPECT_TRUE(tunnelWantedIn(config_.dataDir));
+    const auto state = data_ / "tsnet" / "tailscaled.state";
+    EXPECT_FALSE(tunnelWantedIn(data_));
+    write("TS_AUTHKEY=\n");
+    EXPECT_FALSE(tunnelWantedIn(data_));
+    write("TS_AUTHKEY=k\n");
+    EXPECT_TRUE(tunnelWantedIn(data_));
 
-    std::filesystem::remove(config_.dataDir / "keys.env");
+    std::filesystem::remove(data_ / "keys.env");
     std::filesystem::create_directories(state);  // any kind of entry counts
-    EXPECT_TRUE(tunnelWantedIn(config_.dataDir));
+    EXPECT_TRUE(tunnelWantedIn(data_));
     std::filesystem::remove(state);
     testing::writeFile(state, "");
-    EXPECT_TRUE(tunnelWantedIn(config_.dataDir));
+    EXPECT_TRUE(tunnelWantedIn(data_));
 }
 
 }  // namespace

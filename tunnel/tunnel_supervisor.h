@@ -4,8 +4,11 @@
 // when it sees the proxy end, so the marker speaks of the current proxy only. A tick restarts an ended
 // proxy (at once after it had come up, else after a back-off that doubles up to 5 minutes while the tunnel
 // is wanted) and replaces a running proxy that has not come up when the access key changes: SIGTERM, then
-// a look every 0.1 s posted to the main queue, SIGKILL after 5 s, and only then the new proxy; the loop
-// runs meanwhile, and ticks leave the replacement alone. The proxy's task also goes into the shared list
+// a look every 0.1 s posted to the main queue, SIGKILL after 5 s, and the new proxy once the old one has
+// ended (two would share one state folder and one node). One that outlives SIGKILL by 5 s more is stuck in
+// the kernel and may never end: the new proxy starts anyway then, rather than leave the tunnel down for
+// good (should it fail beside the old one, its end counts like any failure). The loop runs meanwhile, and
+// ticks leave the replacement alone. The proxy's task also goes into the shared list
 // of children (`services`), so the shutdown stops it without knowing about the tunnel; stop() ends the
 // supervision (the timer, and a replacement under way, so no proxy starts after it; stopping the old
 // proxy is the caller's). Silent: it logs and shows nothing. Main thread only.
@@ -30,7 +33,8 @@ inline constexpr const char* kTunnelProxyName = "tsnet-proxy";  // beside the sh
 inline constexpr double kTunnelTickSeconds = 10.0;
 inline constexpr double kTunnelBackoffStartSeconds = 10.0;
 inline constexpr double kTunnelBackoffCapSeconds = 300.0;
-inline constexpr double kTunnelGraceSeconds = 5.0;  // after SIGTERM, before SIGKILL
+inline constexpr double kTunnelGraceSeconds = 5.0;     // after SIGTERM, before SIGKILL
+inline constexpr double kTunnelKillWaitSeconds = 5.0;  // after SIGKILL, before the new proxy regardless
 inline constexpr double kTunnelPollSeconds = 0.1;
 
 // The back-off after one more counted failure: doubled, at most the cap.
@@ -102,7 +106,7 @@ class TunnelSupervisor {
     // The stop of the old proxy, and its posted looks, which end with it.
     struct Replacement {
         Replacement(Tasks old, platform::Clock& clock, platform::MainQueue& queue)
-            : stop(std::move(old), clock, kTunnelGraceSeconds), looks(queue) {}
+            : stop(std::move(old), clock, kTunnelGraceSeconds, kTunnelKillWaitSeconds), looks(queue) {}
         ChildStop stop;
         platform::TaskScope looks;
     };

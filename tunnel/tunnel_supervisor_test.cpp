@@ -81,14 +81,18 @@ class TunnelSupervisorTest : public ::testing::Test {
     const double t0_ = fake_.queue.now();
 };
 
-TEST_F(TunnelSupervisorTest, StartsOffWithTheInitialValues) {
-    EXPECT_EQ(supervisor_->task(), nullptr);
-    EXPECT_FALSE(supervisor_->hasTimer());
-    EXPECT_EQ(supervisor_->lastKey(), "");
-    EXPECT_FALSE(supervisor_->launchWanted());
-    EXPECT_TRUE(supervisor_->counted());
-    EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
-    EXPECT_LT(supervisor_->nextAt(), -1e300);
+TEST_F(TunnelSupervisorTest, LaunchesNothingUntilStartedWhateverTheDataFolderHolds) {
+    // The proxy follows the backend: a key and a saved session alone start nothing, however long the loop
+    // runs, and a quit before the backend answered finds nothing to stop.
+    writeKey("TS_AUTHKEY=k\n");
+    setMarker("tailscaled.state", true);
+    fake_.queue.advance(30 * kTunnelTickSeconds);
+    supervisor_->stop();
+    fake_.queue.advance(30 * kTunnelTickSeconds);
+    EXPECT_TRUE(fake_.launcher.prepared.empty());
+    EXPECT_EQ(fake_.queue.liveTimers(), 0);
+    EXPECT_EQ(fake_.queue.pending(), 0u);
+    EXPECT_TRUE(services_.empty());
 }
 
 TEST_F(TunnelSupervisorTest, StartsTheProxyBesideTheExecutableWithOnlyTheDataDirectory) {
@@ -182,6 +186,7 @@ struct KeyChangeCase {
     testing::FakeChildScript script;
     std::vector<int> signals;
     double wait;  // from SIGTERM to the new start
+    bool oldEnds = true;
 };
 void PrintTo(const KeyChangeCase& c, std::ostream* os) {
     *os << c.name;
@@ -199,12 +204,14 @@ TEST_P(TunnelKeyChange, BeforeComingUpReplacesTheRunningProxyAtOnce) {
     EXPECT_EQ(supervisor_->delay(), 20);
 
     writeKey("TS_AUTHKEY=second\n");
-    fake_.queue.advance(t0_ + 30 + kTunnelGraceSeconds + 0.5 - fake_.queue.now());
+    fake_.queue.advance(t0_ + 30 + kTunnelGraceSeconds + kTunnelKillWaitSeconds + 0.5 - fake_.queue.now());
 
     ASSERT_EQ(fake_.launcher.prepared.size(), 3u);
     EXPECT_EQ(child(1)->signals, GetParam().signals);
-    EXPECT_FALSE(child(1)->isRunning());
-    EXPECT_NEAR(child(2)->launchedAt, t0_ + 30 + GetParam().wait, kTunnelPollSeconds + 1e-6);
+    EXPECT_EQ(child(1)->isRunning(), !GetParam().oldEnds);
+    // Not before the old proxy has ended (or been given up on), and at most a look later.
+    EXPECT_GE(child(2)->launchedAt, t0_ + 30 + GetParam().wait - 1e-6);
+    EXPECT_LE(child(2)->launchedAt, t0_ + 30 + GetParam().wait + kTunnelPollSeconds + 1e-6);
     EXPECT_EQ(fake_.queue.slept(), 0) << "the main thread waited in a sleep";
     EXPECT_EQ(supervisor_->delay(), kTunnelBackoffStartSeconds);
     EXPECT_EQ(supervisor_->nextAt(), TunnelSupervisor::kDistantPast);
@@ -221,7 +228,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyChangeCase{"EndsAtOnce", {}, {SIGTERM}, 0},
         KeyChangeCase{"EndsTwoSecondsAfterSigterm", {.sigtermDelay = 2}, {SIGTERM}, 2},
-        KeyChangeCase{"IgnoresSigterm", {.ignoresSigterm = true}, {SIGTERM, SIGKILL}, kTunnelGraceSeconds}),
+        KeyChangeCase{"IgnoresSigterm", {.ignoresSigterm = true}, {SIGTERM, SIGKILL}, kTunnelGraceSeconds},
+        KeyChangeCase{"EndsASecondAfterSigkill",
+                      {.ignoresSigterm = true, .sigkillDelay = 1},
+                      {SIGTERM, SIGKILL},
+                      kTunnelGraceSeconds + 1},
+        // Stuck in the kernel: given up on once the wait after SIGKILL is over.
+        KeyChangeCase{"OutlivesSigkill",
+                      {.ignoresSigterm = true, .sigkillDelay = 1e9},
+                      {SIGTERM, SIGKILL},
+                      kTunnelGraceSeconds + kTunnelKillWaitSeconds,
+                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TunnelReplacement : public TunnelSupervisorTest {

@@ -1,30 +1,29 @@
 #include "platform/gtk/file_dialogs.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/glib_ptr.h"
 
 namespace halvik::platform {
 
-struct FileDialogs::Dialog {
+// Ended once answered.
+struct FileDialogs::Dialog : Sweepable {
     GObjectPtr<GtkFileChooserNative> dialog;
     std::optional<SignalConnection> response;
     std::function<void(GtkFileChooser*)> answer;
-    bool answered = false;
     ~Dialog() {
         response.reset();
-        if (!answered) {
+        if (!ended()) {
             gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog.get()));
         }
     }
 };
 
-FileDialogs::FileDialogs(GtkWindow* parent) : parent_(parent) {}
+FileDialogs::FileDialogs(GtkWindow* parent) : parent_(parent), dialogs_("file dialog clean-up") {}
 
-FileDialogs::~FileDialogs() {
-    sweep_.remove();
-    dialogs_.clear();
-}
+FileDialogs::~FileDialogs() = default;
 
 void FileDialogs::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
     GtkFileChooserNative* dialog =
@@ -65,43 +64,28 @@ void FileDialogs::open(GtkFileChooserNative* dialog, std::function<void(GtkFileC
     open->answer = std::move(answer);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     open->response.emplace(dialog, "response", G_CALLBACK(&FileDialogs::answered), this);
-    dialogs_.push_back(std::move(open));
+    dialogs_.add(std::move(open));
     // Returns at once: the answer comes through "response", with no nested main loop here.
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
 GtkFileChooserNative* FileDialogs::waiting() const {
-    for (const auto& open : dialogs_) {
-        if (!open->answered) {
-            return open->dialog.get();
-        }
-    }
-    return nullptr;
+    const Dialog* open = dialogs_.find([](const Dialog& d) { return !d.ended(); });
+    return open != nullptr ? open->dialog.get() : nullptr;
 }
 
 void FileDialogs::answered(GtkNativeDialog* dialog, gint response, gpointer self) {
     auto* dialogs = static_cast<FileDialogs*>(self);
-    for (auto& open : dialogs->dialogs_) {
-        if (GTK_NATIVE_DIALOG(open->dialog.get()) != dialog || open->answered) {
-            continue;
-        }
-        open->answered = true;
-        if (!dialogs->sweep_.active()) {
-            dialogs->sweep_.reset(g_idle_add(&FileDialogs::sweep, dialogs));
-        }
-        // Moved out: the answer may open the next dialog, which grows dialogs_.
-        auto answer = std::move(open->answer);
-        GtkFileChooser* chooser = response == GTK_RESPONSE_ACCEPT ? GTK_FILE_CHOOSER(dialog) : nullptr;
-        runGuarded("file dialog answer", [&] { answer(chooser); });
+    Dialog* open = dialogs->dialogs_.find(
+        [dialog](const Dialog& d) { return GTK_NATIVE_DIALOG(d.dialog.get()) == dialog && !d.ended(); });
+    if (open == nullptr) {
         return;
     }
-}
-
-gboolean FileDialogs::sweep(gpointer self) {
-    auto* dialogs = static_cast<FileDialogs*>(self);
-    dialogs->sweep_.forget();
-    std::erase_if(dialogs->dialogs_, [](const auto& open) { return open->answered; });
-    return G_SOURCE_REMOVE;
+    dialogs->dialogs_.end(*open);
+    // Moved out: the answer may open the next dialog, which grows the list.
+    auto answer = std::move(open->answer);
+    GtkFileChooser* chooser = response == GTK_RESPONSE_ACCEPT ? GTK_FILE_CHOOSER(dialog) : nullptr;
+    runGuarded("file dialog answer", [&] { answer(chooser); });
 }
 
 }  // namespace halvik::platform

@@ -8,13 +8,11 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/desktop.h"
-#include "platform/gtk/glib_handles.h"
+#include "platform/gtk/idle_swept_list.h"
 
 namespace halvik::platform {
 
@@ -40,11 +38,9 @@ class FileDialogs {
     // Shows `dialog` (a new one, owned from here on); `answer` gets its chooser when accepted, else null.
     void open(GtkFileChooserNative* dialog, std::function<void(GtkFileChooser*)> answer);
     static void answered(GtkNativeDialog* dialog, gint response, gpointer self);
-    static gboolean sweep(gpointer self);
 
     GtkWindow* parent_;
-    std::vector<std::unique_ptr<Dialog>> dialogs_;
-    SourceHandle sweep_;
+    IdleSweptList<Dialog> dialogs_;
 };
 
 }  // namespace halvik::platform

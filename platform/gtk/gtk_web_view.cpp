@@ -30,7 +30,7 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, PageEvents& events, Page
       notices_(notices),
       view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(shellWebContext(notices))))),
       pending_(g_cancellable_new()),
-      popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }),
+      popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }, notices),
       downloads_(view_.get(), requests),
       fileChooser_(view_.get(), requests),
       printing_(view_.get()),

@@ -1,5 +1,6 @@
 #include "platform/gtk/web_downloads.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,11 +9,10 @@
 
 namespace halvik::platform {
 
-struct WebDownloads::ActiveDownload {
+struct WebDownloads::ActiveDownload : Sweepable {
     GObjectPtr<WebKitDownload> download;
     std::vector<SignalConnection> connections;
     bool failed = false;  // WebKit reports "finished" after "failed" too
-    bool ended = false;
 };
 
 namespace {
@@ -63,7 +63,8 @@ class GtkDownload final : public Download {
 
 }  // namespace
 
-WebDownloads::WebDownloads(WebKitWebView* view, PageRequests& events) : view_(view), events_(events) {
+WebDownloads::WebDownloads(WebKitWebView* view, PageRequests& events)
+    : view_(view), events_(events), downloads_("download clean-up") {
     // The context may be shared with other views: started() keeps only this view's downloads.
     connections_.emplace_back(webkit_web_view_get_context(view), "download-started",
                               G_CALLBACK(&WebDownloads::started), this);
@@ -71,7 +72,6 @@ WebDownloads::WebDownloads(WebKitWebView* view, PageRequests& events) : view_(vi
 
 WebDownloads::~WebDownloads() {
     connections_.clear();
-    sweep_.remove();
     downloads_.clear();
 }
 
@@ -87,7 +87,7 @@ void WebDownloads::started(WebKitWebContext*, WebKitDownload* download, gpointer
                                      self);
     active->connections.emplace_back(download, "failed", G_CALLBACK(&WebDownloads::failed), self);
     active->connections.emplace_back(download, "finished", G_CALLBACK(&WebDownloads::finished), self);
-    downloads->downloads_.push_back(std::move(active));
+    downloads->downloads_.add(std::move(active));
 }
 
 gboolean WebDownloads::destination(WebKitDownload* download, gchar* suggested, gpointer self) {
@@ -104,12 +104,8 @@ gboolean WebDownloads::destination(WebKitDownload* download, gchar* suggested, g
 }
 
 WebDownloads::ActiveDownload* WebDownloads::find(WebKitDownload* download) {
-    for (auto& active : downloads_) {
-        if (active->download.get() == download) {
-            return active.get();
-        }
-    }
-    return nullptr;
+    return downloads_.find(
+        [download](const ActiveDownload& active) { return active.download.get() == download; });
 }
 
 void WebDownloads::failed(WebKitDownload* download, GError* error, gpointer self) {
@@ -134,31 +130,13 @@ void WebDownloads::finished(WebKitDownload* download, gpointer self) {
     if (active == nullptr) {
         return;
     }
-    active->ended = true;
-    if (!downloads->sweep_.active()) {
-        downloads->sweep_.reset(g_idle_add(&WebDownloads::sweep, downloads));
-    }
+    downloads->downloads_.end(*active);
     if (active->failed) {
         return;
     }
     const char* destination = webkit_download_get_destination(download);
     runGuarded("download finished",
                [&] { downloads->events_.downloadFinished(destination != nullptr ? destination : ""); });
-}
-
-gboolean WebDownloads::sweep(gpointer self) {
-    auto* downloads = static_cast<WebDownloads*>(self);
-    downloads->sweep_.forget();
-    runGuarded("download clean-up", [&] {
-        // Taken out first: destroying what has ended may run signals that read the list.
-        auto all = std::exchange(downloads->downloads_, {});
-        for (auto& active : all) {
-            if (!active->ended) {
-                downloads->downloads_.push_back(std::move(active));
-            }
-        }
-    });
-    return G_SOURCE_REMOVE;
 }
 
 }  // namespace halvik::platform

@@ -7,11 +7,12 @@
 
 #include <webkit2/webkit2.h>
 
-#include <memory>
+#include <cstddef>
 #include <vector>
 
 #include "platform/desktop.h"
 #include "platform/gtk/glib_handles.h"
+#include "platform/gtk/idle_swept_list.h"
 
 namespace halvik::platform {
 
@@ -33,15 +34,12 @@ class WebDownloads {
     static gboolean destination(WebKitDownload* download, gchar* suggested, gpointer self);
     static void failed(WebKitDownload* download, GError* error, gpointer self);
     static void finished(WebKitDownload* download, gpointer self);
-    static gboolean sweep(gpointer self);
     ActiveDownload* find(WebKitDownload* download);
 
     WebKitWebView* view_;  // owned by GtkWebView, which owns this object
     PageRequests& events_;
     std::vector<SignalConnection> connections_;
-    // Downloads that have ended are dropped on idle, never inside their own signal.
-    std::vector<std::unique_ptr<ActiveDownload>> downloads_;
-    SourceHandle sweep_;
+    IdleSweptList<ActiveDownload> downloads_;
 };
 
 }  // namespace halvik::platform

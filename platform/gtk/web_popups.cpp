@@ -1,18 +1,19 @@
 #include "platform/gtk/web_popups.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/glib_ptr.h"
 #include "platform/gtk/web_navigation_action.h"
 
 namespace halvik::platform {
 
-struct WebPopups::Popup {
+struct WebPopups::Popup : Sweepable {
     GObjectPtr<WebKitWebView> view;
     std::vector<SignalConnection> connections;
-    bool ended = false;
     ~Popup() {
         connections.clear();
         gtk_widget_destroy(GTK_WIDGET(view.get()));
@@ -28,16 +29,27 @@ bool isRealAddress(const std::optional<std::string>& uri) {
 
 }  // namespace
 
-WebPopups::WebPopups(Report report) : report_(std::move(report)) {}
+WebPopups::WebPopups(Report report, NoticeSink& notices)
+    : report_(std::move(report)), notices_(notices), popups_("pop-up clean-up") {}
 
-WebPopups::~WebPopups() {
-    sweep_.remove();
-    popups_.clear();
+WebPopups::~WebPopups() = default;
+
+std::size_t WebPopups::pending() const {
+    return popups_.live();
 }
 
 GtkWidget* WebPopups::create(WebKitWebView* requester, WebKitNavigationAction* action) {
     if (isRealAddress(requestUri(action))) {
         report_(action);
+        return nullptr;
+    }
+    if (popups_.live() >= kMaxStandIns) {
+        // Each stand-in is a view with a share of the web process; a script asking in a loop must not
+        // make them without end, nor fill the log.
+        if (!std::exchange(refusalLogged_, true)) {
+            notices_.platformNotice("pop-up refused: " + std::to_string(kMaxStandIns) +
+                                    " empty pop-ups already wait for an address; the page gets null");
+        }
         return nullptr;
     }
     // The script holds the new window and may give it an address later: a view that is never shown
@@ -48,7 +60,7 @@ GtkWidget* WebPopups::create(WebKitWebView* requester, WebKitNavigationAction* a
     popup->connections.emplace_back(view, "decide-policy", G_CALLBACK(&WebPopups::decidePolicy), this);
     popup->connections.emplace_back(view, "create", G_CALLBACK(&WebPopups::createRequested), this);
     popup->connections.emplace_back(view, "close", G_CALLBACK(&WebPopups::closed), this);
-    popups_.push_back(std::move(popup));
+    popups_.add(std::move(popup));
     return GTK_WIDGET(view);
 }
 
@@ -82,29 +94,10 @@ void WebPopups::closed(WebKitWebView* view, gpointer self) {
 }
 
 void WebPopups::release(WebKitWebView* view) {
-    for (auto& popup : popups_) {
-        if (popup->view.get() == view) {
-            popup->ended = true;
-        }
+    if (Popup* popup = popups_.find([view](const Popup& p) { return p.view.get() == view && !p.ended(); })) {
+        popups_.end(*popup);
+        refusalLogged_ = false;
     }
-    if (!sweep_.active()) {
-        sweep_.reset(g_idle_add(&WebPopups::sweep, this));
-    }
-}
-
-gboolean WebPopups::sweep(gpointer self) {
-    auto* popups = static_cast<WebPopups*>(self);
-    popups->sweep_.forget();
-    runGuarded("pop-up clean-up", [&] {
-        // Taken out first: destroying what has ended may run signals that read the list.
-        auto all = std::exchange(popups->popups_, {});
-        for (auto& popup : all) {
-            if (!popup->ended) {
-                popups->popups_.push_back(std::move(popup));
-            }
-        }
-    });
-    return G_SOURCE_REMOVE;
 }
 
 }  // namespace halvik::platform

@@ -202,10 +202,11 @@ TEST_P(StaleUpMarkerTest, AKeyChangeReplacesTheRunningProxyAtTheNextTick) {
     const auto first = supervisor_.task();
     ASSERT_TRUE(first->isRunning());
     testing::writeFile(config_.dataDir / "keys.env", "TS_AUTHKEY=second\n");
-    fake_.queue.advance(kTunnelTickSeconds + kTunnelGraceSeconds + 1);  // at most the grace, then SIGKILL
+    fake_.queue.advance(kTunnelTickSeconds);  // SIGTERM; the new proxy follows once the old one has ended
+    ASSERT_TRUE(waitUntil([&] { return !first->isRunning(); }));
+    fake_.queue.advance(kTunnelPollSeconds);  // a look after that at the latest
 
     EXPECT_NE(supervisor_.task(), first);
-    EXPECT_TRUE(waitUntil([&] { return !first->isRunning(); }));
     ASSERT_TRUE(supervisor_.task()->isRunning());
     EXPECT_EQ(supervisor_.lastKey(), hashKey("second"));
     ASSERT_EQ(services_.size(), 1u);

@@ -2,15 +2,23 @@
 # The real program with a server already listening on its port, in the X session of xsession.sh: a
 # server run as another user (nobody, through setpriv: needs root) gets no request at all, no backend is
 # started, and the page and app.log name the problem; the same server run as this user is shown as before.
+# Exits 77 (skipped) where it cannot switch to nobody.
 #   tests/window/xsession.sh tests/window/port_owner_test.sh PROGRAM [PAGE_SHOT.png]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/shell_session.sh"
-need_tools python3 xdotool import convert setpriv
-if [ "$(id -u)" -ne 0 ]; then
-    echo "FAIL: this test runs a server as the user nobody (setpriv --reuid=nobody) and needs root" >&2
-    exit 1
-fi
+need_tools python3 xdotool import convert
+# skip WHY: the other user's server cannot run here; 77 tells CTest the test was skipped, not failed.
+skip() {
+    echo "SKIPPED: this test runs a server as the user nobody (setpriv --reuid=nobody), and $1" >&2
+    exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "only root may switch user"
+command -v setpriv >/dev/null 2>&1 || skip "setpriv (package util-linux) is missing"
+id nobody >/dev/null 2>&1 || skip "there is no user nobody"
+getent group nogroup >/dev/null 2>&1 || skip "there is no group nogroup"
+setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null ||
+    skip "setpriv cannot switch to nobody here"
 page_shot=${2:-}
 tmp=$(mktemp -d)
 server=

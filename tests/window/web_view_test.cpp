@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/gtk/crm_window.h"
@@ -119,6 +120,33 @@ TEST_F(WebViewTest, PopUpsAreReportedWithTheirAddressAndNeverShow) {
         EXPECT_EQ(toplevels(), before);
     }
     EXPECT_TRUE(server.requests().empty());  // no view ever loaded the pop-up's page
+}
+
+TEST_F(WebViewTest, EmptyPopUpsBeyondAFewAreRefusedWithOneLogLineEachTimeTheyRunOut) {
+    constexpr std::size_t kMax = platform::WebPopups::kMaxStandIns;
+    auto refusals = [&] {
+        return std::count_if(events_.notices.begin(), events_.notices.end(),
+                             [](const std::string& line) { return line.starts_with("pop-up refused: "); });
+    };
+    show(
+        "<script>var held = []; function ask(n) { let got = 0; for (let i = 0; i < n; i++) {"
+        " const w = window.open(''); if (w) { held.push(w); got++; } } document.title = 'got ' + got; }"
+        "</script>");
+    run("ask(50)");  // a script that asks in a loop
+    ASSERT_TRUE(runUntil([&] { return title() == "got " + std::to_string(kMax); })) << title();
+    EXPECT_EQ(webView().pendingPopups(), kMax);
+    EXPECT_EQ(refusals(), 1);
+    run("ask(50)");
+    ASSERT_TRUE(runUntil([&] { return title() == "got 0"; })) << title();
+    EXPECT_EQ(refusals(), 1);
+
+    // One goes: the page gets a window again, and the next time they run out is logged again.
+    run("held.shift().close(); document.title = 'closed'");
+    ASSERT_TRUE(runUntil([&] { return title() == "closed" && webView().pendingPopups() == kMax - 1; }));
+    run("ask(50)");
+    ASSERT_TRUE(runUntil([&] { return title() == "got 1"; })) << title();
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_EQ(webView().pendingPopups(), kMax);
 }
 
 TEST_F(WebViewTest, ProvisionalFailuresSayWhyTheLoadEnded) {
