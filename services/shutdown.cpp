@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "services/child_stop.h"
+#include "common/child_stop.h"
 
 namespace halvik {
 

@@ -17,7 +17,7 @@ inline constexpr double kShutdownPollSeconds = 0.1;
 
 using Tasks = std::vector<std::shared_ptr<platform::ChildTask>>;
 
-// A ChildStop (services/child_stop.h) waited for by sleeping: SIGTERM to every running task in order, then
+// A ChildStop (common/child_stop.h) waited for by sleeping: SIGTERM to every running task in order, then
 // one shared grace of `graceSeconds` on `clock`, checked every `pollSeconds` and at its end while any runs
 // (blocking the main thread), then SIGKILL to the survivors.
 void stopTasks(const Tasks& tasks, platform::Clock& clock, double graceSeconds, double pollSeconds);

@@ -25,7 +25,7 @@
 
 #include "platform/platform.h"
 #include "platform/task_scope.h"
-#include "services/child_stop.h"
+#include "common/child_stop.h"
 
 namespace halvik {
 

@@ -1,6 +1,6 @@
 // The wait after SIGKILL: none for the shutdown, which ends the shell at the kill whatever the child does,
 // and a bounded one for a caller that must not start the next child beside a killed one.
-#include "services/child_stop.h"
+#include "common/child_stop.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "services/child_stop.h"
+#include "common/child_stop.h"
 
 #include <algorithm>
 #include <utility>
