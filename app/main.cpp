@@ -9,12 +9,12 @@
 #include "app/command_line.h"
 #include "common/config.h"
 #include "common/installation.h"
-#include "platform/gtk/glib_loop.h"
-#include "platform/gtk/gtk_desktop.h"
-#include "platform/gtk/gtk_shell_application.h"
-#include "platform/gtk/soup_probe.h"
-#include "platform/gtk/spawned_child.h"
-#include "platform/gtk/web_context.h"
+#include "platform/gtk/runtime/glib_loop.h"
+#include "platform/gtk/runtime/gtk_desktop.h"
+#include "platform/gtk/runtime/gtk_shell_application.h"
+#include "platform/gtk/runtime/soup_probe.h"
+#include "platform/gtk/runtime/spawned_child.h"
+#include "platform/gtk/web/web_context.h"
 #include "platform/proc_net_port_owners.h"
 
 #ifndef HALVIK_VERSION

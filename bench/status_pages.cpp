@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/gtk/gtk_desktop.h"
+#include "platform/gtk/runtime/gtk_desktop.h"
 #include "tests/process_table.h"
 #include "ui/status_page.h"
 #include "ui/status_texts.h"

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "common/installation.h"
-#include "platform/gtk/glib_loop.h"
-#include "platform/gtk/gtk_desktop.h"
-#include "platform/gtk/gtk_shell_application.h"
-#include "platform/gtk/soup_probe.h"
-#include "platform/gtk/spawned_child.h"
+#include "platform/gtk/runtime/glib_loop.h"
+#include "platform/gtk/runtime/gtk_desktop.h"
+#include "platform/gtk/runtime/gtk_shell_application.h"
+#include "platform/gtk/runtime/soup_probe.h"
+#include "platform/gtk/runtime/spawned_child.h"
 #include "platform/proc_net_port_owners.h"
 #include "tests/process_table.h"
 #include "tests/shell_parts.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/gtk/glib_handles.h"
+#include "platform/gtk/runtime/glib_handles.h"
 
 namespace halvik::testing {
 

@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/child_stop.h"
 #include "platform/platform.h"
 #include "platform/task_scope.h"
-#include "common/child_stop.h"
 
 namespace halvik {
 

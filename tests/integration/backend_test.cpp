@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "app/app_delegate.h"
-#include "platform/gtk/glib_loop.h"
-#include "platform/gtk/soup_probe.h"
-#include "platform/gtk/spawned_child.h"
+#include "platform/gtk/runtime/glib_loop.h"
+#include "platform/gtk/runtime/soup_probe.h"
+#include "platform/gtk/runtime/spawned_child.h"
 #include "platform/proc_net_port_owners.h"
 #include "tests/fake_platform.h"
 #include "tests/loopback_server.h"

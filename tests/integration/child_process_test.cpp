@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/gtk/spawned_child.h"
+#include "platform/gtk/runtime/spawned_child.h"
 #include "tests/fake_platform.h"
 #include "tests/shell_parts.h"
 #include "tests/test_support.h"

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "common/installation.h"
-#include "platform/gtk/spawned_child.h"
+#include "platform/gtk/runtime/spawned_child.h"
 #include "tests/fake_platform.h"
 #include "tests/process_table.h"
 #include "tests/shell_parts.h"

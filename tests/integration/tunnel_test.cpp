@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "common/installation.h"
-#include "platform/gtk/glib_loop.h"
-#include "platform/gtk/spawned_child.h"
+#include "platform/gtk/runtime/glib_loop.h"
+#include "platform/gtk/runtime/spawned_child.h"
 #include "tests/fake_platform.h"
 #include "tests/shell_parts.h"
 #include "tests/test_support.h"

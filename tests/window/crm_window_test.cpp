@@ -1,14 +1,14 @@
 // The real main window under X with a window manager: layout of the strip over the web view, what the
 // strip does with clicks, the window buttons, full screen, the file dialogs, the light theme and the user
 // agent.
-#include "platform/gtk/crm_window.h"
+#include "platform/gtk/window/crm_window.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/gtk/gtk_desktop.h"
+#include "platform/gtk/runtime/gtk_desktop.h"
 #include "tests/loopback_server.h"
 #include "tests/test_support.h"
 #include "tests/window/recording_events.h"

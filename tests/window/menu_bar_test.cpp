@@ -1,7 +1,7 @@
 // The window's menu bar under X with a window manager: what it shows in the strip, its keys (the page sees
 // them first and keeps what it handles, but not a reserved item's), replacing it, and the editing commands
 // its Edit menu runs in the page.
-#include "platform/gtk/menu_bar.h"
+#include "platform/gtk/dialogs/menu_bar.h"
 
 #include <gtest/gtest.h>
 

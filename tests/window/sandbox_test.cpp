@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/gtk/crm_window.h"
-#include "platform/gtk/gtk_desktop.h"
-#include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/runtime/gtk_desktop.h"
+#include "platform/gtk/web/gtk_web_view.h"
+#include "platform/gtk/window/crm_window.h"
 #include "tests/loopback_server.h"
 #include "tests/test_support.h"
 #include "tests/window/recording_events.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/gtk/crm_window.h"
-#include "platform/gtk/gtk_desktop.h"
+#include "platform/gtk/runtime/gtk_desktop.h"
+#include "platform/gtk/window/crm_window.h"
 #include "tests/test_support.h"
 #include "tests/window/x_session.h"
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/gtk/gtk_desktop.h"
-#include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/runtime/gtk_desktop.h"
+#include "platform/gtk/web/gtk_web_view.h"
 #include "tests/loopback_server.h"
 #include "tests/test_support.h"
 #include "tests/window/recording_events.h"

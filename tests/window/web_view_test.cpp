@@ -3,15 +3,15 @@
 // fail, finished pages and title changes, the web process's end, upload fields and downloads, the page's
 // own exports among them. Pages are mostly driven by script, which WebKit counts as a user gesture but is
 // no press of the user's; real clicks come from xdotool.
-#include "platform/gtk/gtk_web_view.h"
+#include "platform/gtk/web/gtk_web_view.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/gtk/crm_window.h"
-#include "platform/gtk/gtk_desktop.h"
+#include "platform/gtk/runtime/gtk_desktop.h"
+#include "platform/gtk/window/crm_window.h"
 #include "tests/loopback_server.h"
 #include "tests/test_support.h"
 #include "tests/window/recording_events.h"

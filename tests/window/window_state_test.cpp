@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/gtk/alert_dialog.h"
+#include "platform/gtk/dialogs/alert_dialog.h"
 #include "tests/window/shown_window.h"
 
 namespace halvik {

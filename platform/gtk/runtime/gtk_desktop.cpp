@@ -1,0 +1,64 @@
+#include "platform/gtk/runtime/gtk_desktop.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/glib_ptr.h"
+#include "platform/gtk/runtime/glib_handles.h"
+#include "platform/gtk/web/gtk_web_view.h"
+#include "platform/gtk/window/crm_window.h"
+
+namespace halvik::platform {
+
+void preferLightTheme() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) {
+        return;
+    }
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-theme-name", &name, nullptr);
+    const GCharPtr theme(name);
+    // Dark variants of a theme are named "<theme>-dark" (Adwaita-dark, Yaru-dark, ...).
+    constexpr std::string_view kDark = "-dark";
+    if (theme) {
+        const std::string_view current(theme.get());
+        if (current.size() > kDark.size() && g_str_has_suffix(theme.get(), kDark.data())) {
+            const std::string light(current.substr(0, current.size() - kDark.size()));
+            g_object_set(settings, "gtk-theme-name", light.c_str(), nullptr);
+        }
+    }
+}
+
+std::unique_ptr<Window> GtkDesktop::createWindow(const WindowSettings& settings,
+                                                 const WebViewSettings& content,
+                                                 const WindowListeners& listeners) {
+    return std::make_unique<CRMWindow>(application_, settings, content, listeners);
+}
+
+}  // namespace halvik::platform
+
+namespace halvik::platform {
+
+void GtkDesktop::openExternally(const std::string& url) {
+    // Nobody waits for the handler: a failure is only worth a line in the log.
+    g_app_info_launch_default_for_uri_async(
+        url.c_str(), nullptr, nullptr,
+        +[](GObject*, GAsyncResult* result, gpointer) {
+            runGuarded("open externally", [&] {
+                GError* error = nullptr;
+                if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+                    const GErrorPtr owned(error);
+                    g_message("cannot open the address outside: %s", owned->message);
+                }
+            });
+        },
+        nullptr);
+}
+
+std::string GtkDesktop::downloadsFolder() {
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return folder != nullptr ? folder : g_get_home_dir();
+}
+
+}  // namespace halvik::platform

@@ -1,0 +1,267 @@
+#include "platform/gtk/web/gtk_web_view.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/gtk/web/editing.h"
+#include "platform/gtk/web/web_context.h"
+#include "platform/gtk/web/web_navigation_action.h"
+
+namespace halvik::platform {
+
+namespace {
+
+LoadFailure classify(const GError* error, bool stoppedByLimit) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+        return stoppedByLimit ? LoadFailure::Network : LoadFailure::Replaced;
+    }
+    if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR) {
+        return LoadFailure::StoppedByPolicy;
+    }
+    return LoadFailure::Network;
+}
+
+}  // namespace
+
+GtkWebView::GtkWebView(const WebViewSettings& settings, PageEvents& events, PageRequests& requests,
+                       NoticeSink& notices, unsigned loadLimitSeconds)
+    : loadLimitSeconds_(loadLimitSeconds),
+      events_(events),
+      notices_(notices),
+      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(shellWebContext(notices))))),
+      pending_(g_cancellable_new()),
+      popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }, notices),
+      downloads_(view_.get(), requests),
+      fileChooser_(view_.get(), requests),
+      printing_(view_.get()),
+      zoomWheel_(GTK_WIDGET(view_.get()), [&events](bool in) { events.zoomWheeled(in); }),
+      permissions_(view_.get(), requests, settings.notificationOrigins),
+      developerTools_(view_.get(), settings.developerTools),
+      userActions_(GTK_WIDGET(view_.get())) {
+    WebKitSettings* web = webkit_web_view_get_settings(view_.get());
+    if (!settings.applicationName.empty()) {
+        webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),
+                                                                nullptr);
+    }
+    webkit_settings_set_enable_back_forward_navigation_gestures(web, settings.backForwardGestures);
+    if (!settings.drawsBackground) {
+        const GdkRGBA clear{1.0, 1.0, 1.0, 0.0};
+        webkit_web_view_set_background_color(view_.get(), &clear);
+    }
+    for (const auto& notice :
+         setSpellChecking(webkit_web_view_get_context(view_.get()), settings.spellingLanguages)) {
+        runGuarded("spelling notice", [&] { notices_.platformNotice(notice); });
+    }
+    WebKitWebView* view = view_.get();
+    connections_.emplace_back(view, "decide-policy", G_CALLBACK(&GtkWebView::decidePolicy), this);
+    connections_.emplace_back(view, "create", G_CALLBACK(&GtkWebView::createRequested), this);
+    connections_.emplace_back(view, "load-changed", G_CALLBACK(&GtkWebView::loadChanged), this);
+    connections_.emplace_back(view, "load-failed", G_CALLBACK(&GtkWebView::loadFailed), this);
+    connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(&GtkWebView::processTerminated),
+                              this);
+    connections_.emplace_back(view, "notify::title", G_CALLBACK(&GtkWebView::titleNotified), this);
+}
+
+GtkWebView::~GtkWebView() {
+    g_cancellable_cancel(pending_.get());
+    connections_.clear();
+    loadLimit_.remove();
+}
+
+void GtkWebView::loadHtml(const std::string& html) {
+    loadLimit_.remove();
+    stoppedByLimit_ = false;
+    webkit_web_view_load_html(view_.get(), html.c_str(), nullptr);
+}
+
+void GtkWebView::loadUri(const std::string& uri) {
+    // Armed first: the load this one replaces reports its end (cancelled, then finished) only afterwards.
+    loadLimit_.reset(g_timeout_add_seconds(loadLimitSeconds_, &GtkWebView::loadTimedOut, this));
+    limitedLoadStarted_ = false;
+    stoppedByLimit_ = false;
+    webkit_web_view_load_uri(view_.get(), uri.c_str());
+}
+
+void GtkWebView::edit(EditCommand command) {
+    executeEditing(view_.get(), command);
+}
+
+std::optional<std::string> GtkWebView::currentUri() {
+    const char* uri = webkit_web_view_get_uri(view_.get());
+    if (uri == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(uri);
+}
+
+void GtkWebView::goBack() {
+    if (webkit_web_view_can_go_back(view_.get())) {
+        webkit_web_view_go_back(view_.get());
+    }
+}
+
+void GtkWebView::goForward() {
+    if (webkit_web_view_can_go_forward(view_.get())) {
+        webkit_web_view_go_forward(view_.get());
+    }
+}
+
+void GtkWebView::reload() {
+    webkit_web_view_reload(view_.get());
+}
+
+void GtkWebView::setZoom(double factor) {
+    if (webkit_web_view_get_zoom_level(view_.get()) != factor) {
+        webkit_web_view_set_zoom_level(view_.get(), factor);
+    }
+}
+
+void GtkWebView::print() {
+    printing_.print();
+}
+
+NavigationRequest GtkWebView::requestFor(WebKitNavigationAction* action) const {
+    const bool byTheUser = action != nullptr && webkit_navigation_action_is_user_gesture(action);
+    return {.url = requestUri(action), .userAction = byTheUser ? userActions_.latest() : 0, .page = page_};
+}
+
+gboolean GtkWebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer self) {
+    auto* webView = static_cast<GtkWebView*>(self);
+    if (!isNavigation(type)) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (webView->refuseToShow(response)) {
+            return TRUE;
+        }
+        webView->responseArrived(response);
+        return FALSE;  // WebKit shows what it can and downloads the rest
+    }
+    const NavigationRequest request = webView->requestFor(navigationAction(decision));
+    auto answer = NavigationAnswer::Drop;  // what a failed decision amounts to: nothing loads
+    runGuarded("navigation decision", [&] { answer = webView->events_.decideNavigation(request); });
+    if (answer == NavigationAnswer::Drop) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (answer == NavigationAnswer::SaveOnly && request.url) {
+        // A link offered with `download` becomes a download without asking again; anything else comes
+        // back as a response to show, which refuseToShow() drops.
+        webView->saveOnly_.push_back(*request.url);
+        if (webView->saveOnly_.size() > kSaveOnlyKept) {
+            webView->saveOnly_.pop_front();
+        }
+    }
+    webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+gboolean GtkWebView::refuseToShow(WebKitResponsePolicyDecision* decision) {
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    const auto saved = std::find(saveOnly_.begin(), saveOnly_.end(), uri != nullptr ? uri : "");
+    if (uri == nullptr || saved == saveOnly_.end()) {
+        return FALSE;
+    }
+    saveOnly_.erase(saved);
+    ++refused_;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
+}
+
+void GtkWebView::responseArrived(WebKitResponsePolicyDecision* decision) {
+    // Told before WebKit lets the page go on: what the answer does to the view (its zoom) is in place
+    // before the page is laid out. A response the view cannot show becomes a download and changes nothing.
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) ||
+        !webkit_response_policy_decision_is_mime_type_supported(decision)) {
+        return;
+    }
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    runGuarded("page arriving", [&] { events_.pageArriving(uri != nullptr ? uri : ""); });
+}
+
+GtkWidget* GtkWebView::createRequested(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+    GtkWidget* created = nullptr;
+    runGuarded("pop-up request",
+               [&] { created = static_cast<GtkWebView*>(self)->popups_.create(view, action); });
+    return created;
+}
+
+void GtkWebView::popupAddressed(WebKitNavigationAction* action) {
+    if (const NavigationRequest request = requestFor(action); request.url) {
+        events_.popupRequested(request);
+    }
+}
+
+void GtkWebView::titleNotified(GObject*, GParamSpec*, gpointer self) {
+    auto* webView = static_cast<GtkWebView*>(self);
+    const char* title = webkit_web_view_get_title(webView->view_.get());
+    runGuarded("title change", [&] { webView->events_.titleChanged(title != nullptr ? title : ""); });
+}
+
+void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* webView = static_cast<GtkWebView*>(self);
+    if (event == WEBKIT_LOAD_STARTED) {
+        webView->limitedLoadStarted_ = true;
+        webView->loadFailed_ = false;
+        webView->stoppedByLimit_ = false;  // what the limit stopped, if anything, has ended
+    } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+        webView->limitedLoadAnswered();
+    }
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        ++webView->page_;
+        const char* uri = webkit_web_view_get_uri(view);
+        runGuarded("page committed", [&] { webView->events_.pageArriving(uri != nullptr ? uri : ""); });
+    }
+    if (event == WEBKIT_LOAD_FINISHED && !std::exchange(webView->loadFailed_, false)) {
+        // The view's title property can lag behind the load; the page's own title cannot.
+        webkit_web_view_evaluate_javascript(view, "document.title", -1, nullptr, nullptr,
+                                            webView->pending_.get(), &GtkWebView::titleRead, webView);
+    }
+}
+
+void GtkWebView::titleRead(GObject* view, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    const GObjectPtr<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    const GErrorPtr failure(error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return;  // the view has gone
+    }
+    const GCharPtr title(value && jsc_value_is_string(value.get()) ? jsc_value_to_string(value.get())
+                                                                   : nullptr);
+    runGuarded("page finished",
+               [&] { static_cast<GtkWebView*>(self)->events_.pageFinished(title ? title.get() : ""); });
+}
+
+gboolean GtkWebView::loadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error, gpointer self) {
+    auto* webView = static_cast<GtkWebView*>(self);
+    webView->limitedLoadAnswered();
+    webView->loadFailed_ = true;
+    if (event != WEBKIT_LOAD_STARTED) {
+        return FALSE;  // content had arrived: the page stays as far as it got
+    }
+    const LoadFailure kind = classify(error, std::exchange(webView->stoppedByLimit_, false));
+    runGuarded("provisional load failure", [&] { webView->events_.provisionalLoadFailed(kind); });
+    return TRUE;  // the controller shows its own page, not WebKit's
+}
+
+void GtkWebView::processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+    runGuarded("web process ended", [&] { static_cast<GtkWebView*>(self)->events_.contentProcessEnded(); });
+}
+
+void GtkWebView::limitedLoadAnswered() {
+    // An answer or a failure ends the wait, but only once the limited load has started: what comes before
+    // that belongs to the load it replaced.
+    if (limitedLoadStarted_) {
+        loadLimit_.remove();
+    }
+}
+
+gboolean GtkWebView::loadTimedOut(gpointer self) {
+    auto* webView = static_cast<GtkWebView*>(self);
+    webView->loadLimit_.forget();
+    webView->stoppedByLimit_ = true;
+    webkit_web_view_stop_loading(webView->view_.get());
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace halvik::platform

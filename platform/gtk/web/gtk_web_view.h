@@ -1,0 +1,112 @@
+// GtkWebView: the web view on WebKitGTK 4.1. It owns one WebKitWebView widget, which CRMWindow places
+// under its drag strip, loads what the controller asks and reports what the view does to PageEvents:
+// navigation decisions, provisional load failures, finished pages, title changes and the end of the web
+// process here;
+// pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
+// (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), permissions and notifications
+// (web_permissions.h) and the web inspector (developer_tools.h) through the parts it owns; spell checking
+// on the shell's web context. Created by GtkDesktop; used by the controller through WebView, main thread
+// only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/glib_ptr.h"
+#include "platform/gtk/runtime/glib_handles.h"
+#include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/web/user_actions.h"
+#include "platform/gtk/web/web_downloads.h"
+#include "platform/gtk/web/web_file_chooser.h"
+#include "platform/gtk/web/web_permissions.h"
+#include "platform/gtk/web/web_popups.h"
+#include "platform/gtk/web/web_printing.h"
+#include "platform/gtk/web/zoom_wheel.h"
+
+namespace halvik::platform {
+
+class GtkWebView final : public WebView {
+  public:
+    // The listeners must outlive the view. `loadLimitSeconds`: how long loadUri waits for an answer before
+    // it stops the load.
+    GtkWebView(const WebViewSettings& settings, PageEvents& events, PageRequests& requests,
+               NoticeSink& notices, unsigned loadLimitSeconds = 60);
+    GtkWebView(const GtkWebView&) = delete;
+    GtkWebView& operator=(const GtkWebView&) = delete;
+    ~GtkWebView() override;
+
+    void loadHtml(const std::string& html) override;
+    void loadUri(const std::string& uri) override;
+    void edit(EditCommand command) override;
+    std::optional<std::string> currentUri() override;
+    void goBack() override;
+    void goForward() override;
+    void reload() override;
+    void setZoom(double factor) override;
+    void print() override;
+
+    WebKitWebView* view() const { return view_.get(); }
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+    // Hidden views that stand in for empty pop-ups until they get their address.
+    std::size_t pendingPopups() const { return popups_.pending(); }
+    // Downloads this view has started that have not ended yet.
+    std::size_t activeDownloads() const { return downloads_.active(); }
+    // Responses dropped so far because their address was to be saved only.
+    std::size_t refusedToShow() const { return refused_; }
+
+  private:
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+    static GtkWidget* createRequested(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                               gpointer self);
+    static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static void titleRead(GObject* view, GAsyncResult* result, gpointer self);
+    static void titleNotified(GObject*, GParamSpec*, gpointer self);
+    static gboolean loadTimedOut(gpointer self);
+
+    // How many addresses answered "save only" are remembered until their response comes.
+    static constexpr std::size_t kSaveOnlyKept = 8;
+
+    NavigationRequest requestFor(WebKitNavigationAction* action) const;
+    // Drops the response of an address answered "save only": it did not become a download.
+    gboolean refuseToShow(WebKitResponsePolicyDecision* decision);
+    // The main page's answer has come, to be shown: PageEvents::pageArriving.
+    void responseArrived(WebKitResponsePolicyDecision* decision);
+    void popupAddressed(WebKitNavigationAction* action);
+    void limitedLoadAnswered();
+
+    const unsigned loadLimitSeconds_;
+    PageEvents& events_;
+    NoticeSink& notices_;
+    GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<GCancellable> pending_;  // cancels script results still on their way when the view goes
+    WebPopups popups_;
+    WebDownloads downloads_;
+    WebFileChooser fileChooser_;
+    WebPrinting printing_;
+    ZoomWheel zoomWheel_;
+    WebPermissions permissions_;
+    DeveloperTools developerTools_;
+    UserActions userActions_;
+    std::vector<SignalConnection> connections_;
+    std::uint64_t page_ = 0;  // pages committed in the view so far
+    // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
+    std::deque<std::string> saveOnly_;
+    std::size_t refused_ = 0;
+    SourceHandle loadLimit_;           // stops a load that has had no answer within its time limit
+    bool limitedLoadStarted_ = false;  // the load loadLimit_ watches has reported WEBKIT_LOAD_STARTED
+    bool stoppedByLimit_ = false;      // the next cancellation is the limit's, not a newer load's
+    bool loadFailed_ = false;          // the current load failed: its FINISHED is no finished page
+};
+
+}  // namespace halvik::platform

@@ -1,0 +1,247 @@
+#include "platform/gtk/window/crm_window.h"
+
+#include <utility>
+
+#include "platform/gtk/dialogs/alert_dialog.h"
+
+namespace halvik::platform {
+
+CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings,
+                     const WebViewSettings& content, const WindowListeners& listeners)
+    : events_(listeners.window),
+      content_(std::make_unique<GtkWebView>(content, listeners.page, listeners.requests, listeners.notices)),
+      window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
+      dialogs_(std::make_unique<FileDialogs>(window_.get())) {
+    GtkWindow* window = window_.get();
+    if (application != nullptr) {
+        gtk_window_set_application(window, application);
+    }
+    gtk_window_set_title(window, settings.title.c_str());
+    gtk_window_set_default_size(window, settings.contentWidth, settings.contentHeight);
+    gtk_window_set_resizable(window, TRUE);
+
+    // A title bar that is never shown: GTK draws the window's edges itself (so it stays resizable there)
+    // and the window manager adds no title bar.
+    GtkWidget* noTitleBar = gtk_event_box_new();
+    gtk_widget_set_no_show_all(noTitleBar, TRUE);
+    gtk_window_set_titlebar(window, noTitleBar);
+
+    // Lets the window's own light background show where the page paints none, when the screen can.
+    GdkScreen* screen = gtk_window_get_screen(window);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+        rgba != nullptr && gdk_screen_is_composited(screen)) {
+        gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+    }
+
+    strip_ = std::make_unique<DragStrip>(window);
+    GtkWidget* layers = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(layers), content_->widget());
+    gtk_overlay_add_overlay(GTK_OVERLAY(layers), strip_->widget());
+    gtk_container_add(GTK_CONTAINER(window), layers);
+    gtk_widget_show(content_->widget());
+    gtk_widget_show(layers);
+
+    pageKeys_ = std::make_unique<PageKeys>(window, content_->widget(), [this](const GdkEventKey& key) {
+        return menuBar_ != nullptr && menuBar_->reserves(key);
+    });
+    connections_.emplace_back(window, "delete-event", G_CALLBACK(&CRMWindow::deleteRequested), this);
+    // Before GtkWindow's own handler, which ends the emission; GDK has already taken the new size.
+    connections_.emplace_back(window, "configure-event", G_CALLBACK(&CRMWindow::configured), this);
+    connections_.emplace_back(window, "window-state-event", G_CALLBACK(&CRMWindow::stateChanged), this);
+    connections_.emplace_back(window, "map-event", G_CALLBACK(&CRMWindow::mapped), this);
+    connections_.emplace_back(window, "unmap-event", G_CALLBACK(&CRMWindow::unmapped), this);
+    connections_.emplace_back(screen, "monitors-changed", G_CALLBACK(&CRMWindow::screensChanged), this);
+    connections_.emplace_back(screen, "size-changed", G_CALLBACK(&CRMWindow::screensChanged), this);
+}
+
+CRMWindow::~CRMWindow() {
+    connections_.clear();
+    pageKeys_.reset();
+    menuBar_.reset();
+    dialogs_.reset();
+    strip_.reset();
+    gtk_widget_destroy(GTK_WIDGET(window_.get()));
+}
+
+Rect CRMWindow::frame() {
+    Rect frame;
+    gtk_window_get_position(window_.get(), &frame.x, &frame.y);
+    gtk_window_get_size(window_.get(), &frame.width, &frame.height);
+    return frame;
+}
+
+void CRMWindow::setFrame(const Rect& frame) {
+    gtk_window_move(window_.get(), frame.x, frame.y);
+    gtk_window_resize(window_.get(), frame.width, frame.height);
+}
+
+void CRMWindow::setContentSize(int width, int height) {
+    gtk_window_resize(window_.get(), width, height);
+}
+
+GdkMonitor* CRMWindow::monitor() const {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
+    if (GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window_.get())); own != nullptr) {
+        return gdk_display_get_monitor_at_window(display, own);
+    }
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    return primary != nullptr ? primary : gdk_display_get_monitor(display, 0);
+}
+
+void CRMWindow::center() {
+    const auto area = visibleScreenFrame();
+    if (!area) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window_.get(), &width, &height);
+    gtk_window_move(window_.get(), area->x + (area->width - width) / 2,
+                    area->y + (area->height - height) / 2);
+}
+
+namespace {
+
+// The work area (less panels and docks) or the whole geometry of `monitor`.
+Rect monitorArea(GdkMonitor* monitor, bool workArea) {
+    GdkRectangle area;
+    if (workArea) {
+        gdk_monitor_get_workarea(monitor, &area);
+    } else {
+        gdk_monitor_get_geometry(monitor, &area);
+    }
+    return Rect{area.x, area.y, area.width, area.height};
+}
+
+}  // namespace
+
+std::optional<Rect> CRMWindow::visibleScreenFrame() {
+    GdkMonitor* on = monitor();
+    return on != nullptr ? std::optional(monitorArea(on, true)) : std::nullopt;
+}
+
+std::optional<Rect> CRMWindow::screenFrame() {
+    GdkMonitor* on = monitor();
+    return on != nullptr ? std::optional(monitorArea(on, false)) : std::nullopt;
+}
+
+std::vector<Rect> CRMWindow::allVisibleScreenFrames() {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
+    std::vector<Rect> frames;
+    for (int i = 0, count = gdk_display_get_n_monitors(display); i < count; ++i) {
+        frames.push_back(monitorArea(gdk_display_get_monitor(display, i), true));
+    }
+    return frames;
+}
+
+void CRMWindow::setTitle(const std::string& title) {
+    gtk_window_set_title(window_.get(), title.c_str());
+}
+
+void CRMWindow::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
+    dialogs_->chooseFiles(multiple, std::move(done));
+}
+
+void CRMWindow::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                                   std::function<void(std::optional<std::string>)> done) {
+    dialogs_->chooseSaveLocation(suggestedName, folder, std::move(done));
+}
+
+void CRMWindow::screensChanged(GdkScreen*, gpointer self) {
+    runGuarded("screens changed", [&] { static_cast<CRMWindow*>(self)->events_.screensChanged(); });
+}
+
+void CRMWindow::show() {
+    gtk_widget_show(GTK_WIDGET(window_.get()));
+    gtk_window_present(window_.get());
+}
+
+void CRMWindow::hide() {
+    gtk_widget_hide(GTK_WIDGET(window_.get()));
+    // The unmap waits in the client's buffer until the main loop runs again; the stop at a quit blocks
+    // it first.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window_.get())));
+}
+
+void CRMWindow::minimize() {
+    gtk_window_iconify(window_.get());
+}
+
+void CRMWindow::setMenuBar(std::vector<Menu> menus) {
+    menuBar_.reset();  // its keys leave the window before the new ones come
+    menuBar_ = std::make_unique<MenuBar>(window_.get(), std::move(menus));
+    gtk_box_pack_start(GTK_BOX(strip_->menuSlot()), menuBar_->widget(), FALSE, FALSE, 0);
+}
+
+int CRMWindow::runAlert(const Alert& alert) {
+    return runAlertDialog(window_.get(), alert);
+}
+
+void CRMWindow::toggleFullScreen() {
+    // Between the request to map the window and the server's answer, GDK neither tells the window manager
+    // nor puts the request into the window's initial state: it would be lost.
+    if (!onScreen_) {
+        toggleWhenOnScreen_ = !toggleWhenOnScreen_;
+        return;
+    }
+    if (isFullScreen()) {
+        gtk_window_unfullscreen(window_.get());
+    } else {
+        gtk_window_fullscreen(window_.get());
+    }
+}
+
+gboolean CRMWindow::deleteRequested(GtkWidget* widget, GdkEvent*, gpointer) {
+    // The window, the web view and its page survive closing; the shell shows the same window again.
+    gtk_widget_hide(widget);
+    return TRUE;
+}
+
+gboolean CRMWindow::configured(GtkWidget*, GdkEventConfigure*, gpointer self) {
+    static_cast<CRMWindow*>(self)->reportFrame();
+    return FALSE;
+}
+
+gboolean CRMWindow::mapped(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<CRMWindow*>(self);
+    window->onScreen_ = true;
+    window->reportFrame();
+    if (std::exchange(window->toggleWhenOnScreen_, false)) {
+        window->toggleFullScreen();
+    }
+    return FALSE;
+}
+
+gboolean CRMWindow::unmapped(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<CRMWindow*>(self)->onScreen_ = false;
+    return FALSE;
+}
+
+void CRMWindow::reportFrame() {
+    // Before the window manager has placed the window, its position is not yet where it will be.
+    if (!onScreen_) {
+        return;
+    }
+    const Rect now = frame();
+    if (reported_ != now) {
+        reported_ = now;
+        runGuarded("window frame listener", [&] { events_.windowFrameChanged(now); });
+    }
+}
+
+gboolean CRMWindow::stateChanged(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* window = static_cast<CRMWindow*>(self);
+    window->state_ = event->new_window_state;
+    if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
+        runGuarded("full-screen change", [&] {
+            if (window->isFullScreen()) {
+                window->events_.windowDidEnterFullScreen();
+            } else {
+                window->events_.windowDidExitFullScreen();
+            }
+        });
+    }
+    return FALSE;
+}
+
+}  // namespace halvik::platform

@@ -1,0 +1,92 @@
+// CRMWindow: the main window on GTK 3 with the web view it owns. Client-side decorations with no title bar
+// of their own (the drag strip plays that part), resizable at its edges; the web view fills it and the
+// drag strip lies over its top edge. Closing only hides it. Moves and resizes are reported to WindowEvents
+// once the frame really differs from the last one reported, full-screen changes and monitor changes as
+// they happen. File dialogs are the desktop's own, modal to this window (file_dialogs.h). Created by
+// GtkDesktop, main thread only.
+//
+// Frames are the content area: gtk_window_get_position/gtk_window_move and gtk_window_get_size/
+// gtk_window_resize all leave out the client-side border and shadow, so a frame read back and set again
+// gives the same window (the X window around it is larger by the decorations).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/glib_ptr.h"
+#include "platform/gtk/dialogs/file_dialogs.h"
+#include "platform/gtk/dialogs/menu_bar.h"
+#include "platform/gtk/runtime/glib_handles.h"
+#include "platform/gtk/web/gtk_web_view.h"
+#include "platform/gtk/window/drag_strip.h"
+#include "platform/gtk/window/page_keys.h"
+
+namespace halvik::platform {
+
+class CRMWindow final : public Window {
+  public:
+    // `application` may be null (tests); the listeners must outlive the window.
+    CRMWindow(GtkApplication* application, const WindowSettings& settings, const WebViewSettings& content,
+              const WindowListeners& listeners);
+    CRMWindow(const CRMWindow&) = delete;
+    CRMWindow& operator=(const CRMWindow&) = delete;
+    ~CRMWindow() override;
+
+    GtkWebView& webView() override { return *content_; }
+    Rect frame() override;
+    void setFrame(const Rect& frame) override;
+    void setContentSize(int width, int height) override;
+    void center() override;
+    std::optional<Rect> visibleScreenFrame() override;
+    std::optional<Rect> screenFrame() override;
+    std::vector<Rect> allVisibleScreenFrames() override;
+    void show() override;
+    void hide() override;
+    void minimize() override;
+    void setMenuBar(std::vector<Menu> menus) override;
+    int runAlert(const Alert& alert) override;
+    void setTitle(const std::string& title) override;
+    void toggleFullScreen() override;
+    bool isFullScreen() override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+    void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) override;
+    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                            std::function<void(std::optional<std::string>)> done) override;
+
+    GtkWindow* gtkWindow() const { return window_.get(); }
+    const DragStrip& strip() const { return *strip_; }
+    // The file dialog waiting for its answer, if any (for tests).
+    GtkFileChooserNative* openDialog() const { return dialogs_->waiting(); }
+
+  private:
+    GdkMonitor* monitor() const;
+    static void screensChanged(GdkScreen*, gpointer self);
+    static gboolean deleteRequested(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean configured(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean stateChanged(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean mapped(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean unmapped(GtkWidget*, GdkEvent*, gpointer self);
+    void reportFrame();
+
+    WindowEvents& events_;
+    // Before the window, so that the view outlives the widget tree that holds it.
+    std::unique_ptr<GtkWebView> content_;
+    GObjectPtr<GtkWindow> window_;
+    std::unique_ptr<DragStrip> strip_;
+    std::unique_ptr<MenuBar> menuBar_;  // in the strip's menu slot
+    std::unique_ptr<PageKeys> pageKeys_;
+    std::unique_ptr<FileDialogs> dialogs_;
+    std::vector<SignalConnection> connections_;
+    std::optional<Rect> reported_;
+    bool onScreen_ = false;  // mapped by the X server, so placed by the window manager
+    // A full-screen toggle asked for before the window was on screen, applied once it is there.
+    bool toggleWhenOnScreen_ = false;
+    GdkWindowState state_ = GdkWindowState(0);
+};
+
+}  // namespace halvik::platform
