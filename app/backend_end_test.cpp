@@ -71,7 +71,7 @@ class BackendEnd : public ::testing::Test {
     std::size_t linesWith(const std::string& text) {
         return count(readFile(installed_.log().string() + ".1") + readFile(installed_.log()), text);
     }
-    // The backend ends by itself; the end reaches the controller on the queue.
+    // The backend ends by itself; the end reaches the backend part on the queue.
     void crash(std::size_t backend = 0, platform::ChildExit how = {.bySignal = true, .code = SIGKILL}) {
         child(backend).end(how);
         queue().advance(0);

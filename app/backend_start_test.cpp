@@ -170,7 +170,7 @@ TEST_F(BackendStart, TheNotReadyPageInEnglishNamesTheDefaultFolder) {
 TEST_F(BackendStart, AProbeAnswerArrivingAfterTheControllerIsGoneTouchesNothing) {
     start({{.ready = true, .seconds = 0.5}});
     installed_.destroyShell();
-    // Under AddressSanitizer, a call into the freed controller or its window would be caught here.
+    // Under AddressSanitizer, a call into the freed hub or its window would be caught here.
     queue().advance(5);
     EXPECT_EQ(queue().pending(), 0u);
     EXPECT_EQ(installed_.fake.launcher.prepared.size(), 1u);  // no tunnel started

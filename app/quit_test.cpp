@@ -62,7 +62,7 @@ TEST_F(Quit, SigtermBeforeAnyChildExitsAtOnce) {
 }
 
 // The application object's own SIGTERM watch, there from the program's start: before the launch it ends
-// the run at once; after it, it stops the children as the controller's watch does.
+// the run at once; after it, it stops the children as the hub's watch does.
 TEST_F(Quit, SigtermToTheApplicationObjectBeforeTheLaunchExitsWithZeroAndStartsNothing) {
     auto& application = installed_.fake.application;
     application.run(installed_.shell());

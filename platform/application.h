@@ -1,12 +1,12 @@
 // The application object: runs the main loop, turns the desktop's activations into "launched" and
-// "reopen", keeps the program running while no window shows, routes a quit request to the controller and
+// "reopen", keeps the program running while no window shows, routes a quit request to the hub and
 // ends the process. platform/gtk/ implements it on GtkApplication; tests/ records what was asked instead of
 // ending the test. Main thread only.
 #pragma once
 
 namespace halvik::platform {
 
-// What the application object tells the controller, on the main loop.
+// What the application object tells the hub, on the main loop.
 class ApplicationEvents {
   public:
     virtual ~ApplicationEvents() = default;
@@ -39,9 +39,9 @@ class Application {
     // Returns true for the first.
     bool routeActivation(ApplicationEvents& events);
     void routeQuitRequest(ApplicationEvents& events);
-    // A SIGTERM the application object caught itself, from the program's start on (the controller's own
+    // A SIGTERM the application object caught itself, from the program's start on (the hub's own
     // watch exists only once it has launched). Before the launch nothing has started: the process ends
-    // with status 0. From the launch on, the quit goes ahead without asking, as for the controller's watch.
+    // with status 0. From the launch on, the quit goes ahead without asking, as for the hub's watch.
     void routeSigterm(ApplicationEvents* events);
 
   private:

@@ -1,5 +1,5 @@
 // The desktop side of the platform layer: the main window with its web view, the settings file, the
-// desktop's URL handler, alerts and the file chooser. The controller creates the window, and with it its
+// desktop's URL handler, alerts and the file chooser. The window part creates the window, and with it its
 // web view, once through Desktop and keeps it for the whole run. Main thread only.
 #pragma once
 

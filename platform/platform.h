@@ -1,4 +1,4 @@
-// The platform layer: the small interfaces through which the controller (AppDelegate) reaches the
+// The platform layer: the small interfaces through which the hub and its parts reach the
 // event loop, time, child processes, the loopback probe and the desktop. platform/gtk/ holds the one
 // real implementation (GLib/GIO, GTK 3, WebKitGTK 4.1, libsoup 3); tests/ holds a recording fake with a
 // virtual clock. Everything here is used on the main thread only.
@@ -117,7 +117,7 @@ class PortOwners {
     virtual PortHolder loopbackListener(int port) = 0;
 };
 
-// Everything the controller needs from the outside world.
+// Everything the hub and its parts need from the outside world.
 struct Platform {
     Application& application;
     Clock& clock;

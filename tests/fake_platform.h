@@ -1,6 +1,6 @@
-// FakePlatform: a recording platform for controller tests. Time is virtual: posted work, delayed work
-// and timer ticks run only when a test advances the clock (advance/runUntil), in time order; sleep()
-// moves the clock on without running anything, as a blocked main thread would. Children and probe
+// FakePlatform: a recording platform for tests of the hub and its parts. Time is virtual: posted work,
+// delayed work and timer ticks run only when a test advances the clock (advance/runUntil), in time order;
+// sleep() moves the clock on without running anything, as a blocked main thread would. Children and probe
 // answers are scripted.
 #pragma once
 
@@ -160,7 +160,7 @@ class FakeApplication final : public platform::Application {
     void exit(int status) override { calls.push_back("exit " + std::to_string(status)); }
     // The desktop activates the program (a start, or a start while it runs).
     void activate();
-    // The display connection breaks: the controller hears of it, then the process would end with 1.
+    // The display connection breaks: the hub hears of it, then the process would end with 1.
     void loseDisplay();
     // A SIGTERM caught by the application object itself.
     void sigterm() { routeSigterm(events_); }

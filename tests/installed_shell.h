@@ -1,6 +1,6 @@
 // InstalledShell: an AppDelegate on the fake platform, installed in a temporary folder laid out like the
 // real installation (bin/, share/halvik-crm/launcher.sh), with its data directory in the home folder's
-// default place. For controller tests of the launch, the backend start and the shutdown.
+// default place. For the hub's tests of the launch, the backend start and the shutdown.
 #pragma once
 
 #include <filesystem>
@@ -24,7 +24,7 @@ class InstalledShell {
     // A tsnet-proxy beside the program, so that a backend that answers also starts the tunnel.
     void installProxy();
     void useEnglish();
-    // The controller, made on first use.
+    // The hub, made on first use.
     AppDelegate& shell();
     // Launches, with these probe answers queued first.
     AppDelegate& launch(std::initializer_list<FakeProbe::Answer> answers = {});

@@ -1,4 +1,4 @@
-// TunnelSupervisor: keeps the tunnel proxy running beside the backend. The controller owns one; the
+// TunnelSupervisor: keeps the tunnel proxy running beside the backend. The hub owns one; the
 // backend start calls start() once the backend answers, and from then on a repeating timer calls tick()
 // every 10 s. The proxy writes tsnet/url once it is up; the supervisor removes it before each start and
 // when it sees the proxy end, so the marker speaks of the current proxy only. A tick restarts an ended

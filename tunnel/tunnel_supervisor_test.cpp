@@ -30,7 +30,7 @@ class TunnelSupervisorTest : public ::testing::Test {
     fs::path proxy() const { return bin() / "tsnet-proxy"; }
     fs::path marker(const std::string& name) const { return config_.dataDir / "tsnet" / name; }
 
-    // Children are prepared by the controller, with the shell's standard setting.
+    // Children are prepared as the hub prepares them, with the shell's standard setting.
     void makeSupervisor(std::optional<fs::path> executableDir) {
         supervisor_ = std::make_unique<TunnelSupervisor>(
             std::move(executableDir), config_.dataDir, fake_.queue, fake_.queue, services_,

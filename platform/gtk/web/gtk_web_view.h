@@ -1,11 +1,11 @@
 // GtkWebView: the web view on WebKitGTK 4.1. It owns one WebKitWebView widget, which CRMWindow places
-// under its drag strip, loads what the controller asks and reports what the view does to PageEvents:
+// under its drag strip, loads what the page asks and reports what the view does to PageEvents:
 // navigation decisions, provisional load failures, finished pages, title changes and the end of the web
 // process here;
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), permissions and notifications
 // (web_permissions.h) and the web inspector (developer_tools.h) through the parts it owns; spell checking
-// on the shell's web context. Created by GtkDesktop; used by the controller through WebView, main thread
+// on the shell's web context. Created by GtkDesktop; used by the page through WebView, main thread
 // only.
 #pragma once
 
