@@ -110,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (verdict == NavigationVerdict::Allow && !start.starts_with("about:")) {
         check(namesTheBackend(url, port), "only the backend's own address loads in the window", url);
+        check(start.starts_with("http:") || start.starts_with("https:") || start.starts_with("blob:"),
+              "only the web's schemes load from the backend", url);
     }
     return 0;
 }
