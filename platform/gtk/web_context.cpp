@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/gtk/low_memory.h"
 #include "platform/unique_fd.h"
 
@@ -39,18 +40,6 @@ std::string firstLine(const std::string& text) {
         line.pop_back();
     }
     return line;
-}
-
-bool isExecutable(const std::filesystem::path& file) {
-    struct stat info {};
-    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0;
-}
-
-void removeGroupAndOthers(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::permissions(
-        path, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
-        std::filesystem::perm_options::remove | std::filesystem::perm_options::nofollow, ignored);
 }
 
 // How a trial run ended: success, or why not (its exit status or signal and the first line it printed on
@@ -138,50 +127,6 @@ WebDataFolders defaultWebDataFolders() {
             std::filesystem::path(g_get_user_cache_dir()) / kFolderName};
 }
 
-std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> missing;
-    for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
-        struct stat info {};
-        if (::lstat(p.c_str(), &info) == 0) {
-            break;
-        }
-        missing.push_back(p);
-        if (p == p.parent_path()) {
-            break;
-        }
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        // chmod after mkdir: the umask must neither loosen nor tighten it.
-        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
-            return "cannot create " + it->string() + ": " + errorText(errno);
-        }
-        ::chmod(it->c_str(), 0700);
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        return "cannot use " + folder.string() + ": " + errorText(errno);
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        return "cannot use " + folder.string() + ": " + errorText(ENOTDIR);
-    }
-    if (::chmod(folder.c_str(), 0700) != 0) {
-        return "cannot make " + folder.string() + " private: " + errorText(errno);
-    }
-    tightenBelow(folder);
-    return std::nullopt;
-}
-
-void tightenBelow(const std::filesystem::path& folder) {
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             folder, std::filesystem::directory_options::skip_permission_denied, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_symlink(error)) {
-            removeGroupAndOthers(it->path());
-        }
-    }
-}
-
 CookieStoreCheck setAsideDamagedCookieStore(const std::filesystem::path& store) {
     std::string problem;
     UniqueFd file(::open(store.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -217,7 +162,7 @@ CookieStoreCheck setAsideDamagedCookieStore(const std::filesystem::path& store) 
 
 std::optional<std::string> sandboxUnavailable(const SandboxTools& tools) {
     for (const auto& tool : {tools.bubblewrap, tools.dbusProxy}) {
-        if (!isExecutable(tool)) {
+        if (!isExecutableFile(tool)) {
             return tool.string() + " is missing (install bubblewrap and xdg-dbus-proxy)";
         }
     }

@@ -28,14 +28,6 @@ struct WebDataFolders {
 // $XDG_DATA_HOME/halvik-crm and $XDG_CACHE_HOME/halvik-crm.
 WebDataFolders defaultWebDataFolders();
 
-// Makes `folder` and its missing parents 0700, and takes every permission for group and others from what
-// is already inside it (an older run may have left 0755 folders and 0644 files). The error text when
-// `folder` cannot be made a folder.
-std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder);
-
-// Takes every permission for group and others from what lies below `folder`. Failures are ignored.
-void tightenBelow(const std::filesystem::path& folder);
-
 // A cookie store that is not an SQLite database (or cannot be read) is moved aside as `store` +
 // ".damaged", replacing an older one. The notice to log when that happened; with `keepInMemory` set,
 // the store could not even be moved and must not be used this run.

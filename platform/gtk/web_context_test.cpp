@@ -1,6 +1,6 @@
-// The steps behind the web view's context, on real folders and programs: private web data folders (also
-// ones an older run left open), a damaged cookie store set aside, and the sandbox trial with a working,
-// a refusing and a hanging bubblewrap.
+// The steps behind the web view's context, on real files and programs: a damaged cookie store set aside,
+// and the sandbox trial with a working, a refusing and a hanging bubblewrap (private folders are
+// files_test.cpp's).
 #include "platform/gtk/web_context.h"
 
 #include <signal.h>
@@ -13,54 +13,8 @@
 namespace halvik::platform {
 namespace {
 
-using testing::permissions;
 using testing::readFile;
 using testing::writeFile;
-
-TEST(WebDataFolders, AreMadePrivateWhateverTheUmaskAndWhatAnOlderRunLeft) {
-    testing::TempDir temp;
-    const mode_t oldMask = ::umask(0);
-    const auto fresh = temp / "share/halvik-crm";
-    EXPECT_EQ(preparePrivateFolder(fresh), std::nullopt);
-
-    // What WebKit wrote under the usual umask before the folders were private.
-    const auto old = temp / "old";
-    std::filesystem::create_directories(old / "localstorage");
-    writeFile(old / "localstorage/page.localstorage", "x");
-    writeFile(old / "cookies.sqlite", "");
-    for (const auto& path : {old, old / "localstorage"}) {
-        ::chmod(path.c_str(), 0755);
-    }
-    for (const auto& path : {old / "localstorage/page.localstorage", old / "cookies.sqlite"}) {
-        ::chmod(path.c_str(), 0644);
-    }
-    EXPECT_EQ(preparePrivateFolder(old), std::nullopt);
-    ::umask(oldMask);
-
-    EXPECT_EQ(permissions(temp / "share"), 0700u);
-    EXPECT_EQ(permissions(fresh), 0700u);
-    EXPECT_EQ(permissions(old), 0700u);
-    EXPECT_EQ(permissions(old / "localstorage"), 0700u);
-    EXPECT_EQ(permissions(old / "localstorage/page.localstorage"), 0600u);
-    EXPECT_EQ(permissions(old / "cookies.sqlite"), 0600u);
-}
-
-TEST(WebDataFolders, AFolderThatCannotBeMadeIsNamed) {
-    testing::TempDir temp;
-    writeFile(temp / "file", "");
-    struct Case {
-        std::filesystem::path folder;
-        std::string says;
-    };
-    for (const Case& c :
-         {Case{temp / "file", "cannot use " + (temp / "file").string() + ": Not a directory"},
-          Case{temp / "file/halvik-crm", "cannot create " + (temp / "file/halvik-crm").string()}}) {
-        const auto problem = preparePrivateFolder(c.folder);
-        ASSERT_TRUE(problem) << c.folder;
-        EXPECT_TRUE(problem->starts_with(c.says)) << *problem;
-    }
-    EXPECT_EQ(readFile(temp / "file"), "");
-}
 
 TEST(CookieStore, OnlyADamagedStoreIsMovedAsideAndAnOlderDamagedOneReplaced) {
     testing::TempDir temp;
