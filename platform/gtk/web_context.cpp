@@ -1,25 +1,17 @@
 #include "platform/gtk/web_context.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/gtk/low_memory.h"
 #include "platform/unique_fd.h"
-
-extern char** environ;
 
 namespace halvik::platform {
 namespace {
@@ -31,93 +23,6 @@ constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
 
 std::string errorText(int error) {
     return std::generic_category().message(error);
-}
-
-// The first line of `text`, trimmed; what a failing program says first is usually the reason.
-std::string firstLine(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return line;
-}
-
-// How a trial run ended: success, or why not (its exit status or signal and the first line it printed on
-// standard error, or why it could not run or had to be killed).
-struct TrialResult {
-    bool succeeded = false;
-    std::string reason;
-};
-
-// Runs `argv` with no input, its output dropped and its error output kept, for at most `limit` seconds.
-
-TrialResult runBounded(const std::vector<std::string>& argv, double limit) {
-    std::array<int, 2> pipe{};
-    if (::pipe2(pipe.data(), O_CLOEXEC) != 0) {
-        return {false, "no pipe: " + errorText(errno)};
-    }
-    UniqueFd readEnd(pipe[0]);
-    UniqueFd writeEnd(pipe[1]);
-    ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDERR_FILENO);
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    writeEnd.reset();
-    if (spawned != 0) {
-        return {false, "cannot run " + argv[0] + ": " + errorText(spawned)};
-    }
-
-    std::string output;
-    auto drain = [&] {
-        std::array<char, 512> buffer{};
-        for (ssize_t n;
-             output.size() < 4096 && (n = ::read(readEnd.get(), buffer.data(), buffer.size())) > 0;) {
-            output.append(buffer.data(), static_cast<std::size_t>(n));
-        }
-    };
-    // Polled rather than waited for: a trial that hangs (a namespace call stuck in a container) must not
-    // hang the start. The poll is short, and a working bubblewrap ends within a few of them.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-        drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (ended == 0) {
-        // Its own sandboxed child dies with it (--die-with-parent).
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        std::ostringstream seconds;
-        seconds << limit;
-        return {false, "a trial run of " + argv[0] + " did not end within " + seconds.str() + " s"};
-    }
-    drain();
-    if (ended < 0) {
-        return {false, "a trial run of " + argv[0] + " was lost: " + errorText(errno)};
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return {true, {}};
-    }
-    std::string reason = "a trial run of " + argv[0] + " failed (" +
-                         (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
-                                            : "signal " + std::to_string(WTERMSIG(status))) +
-                         ")";
-    if (const std::string said = firstLine(output); !said.empty()) {
-        reason += ": " + said;
-    }
-    return {false, reason};
 }
 
 }  // namespace
@@ -158,22 +63,6 @@ CookieStoreCheck setAsideDamagedCookieStore(const std::filesystem::path& store) 
     return {"the cookie store " + store.string() + " " + problem + ": moved aside as " + aside.string() +
                 ", starting with no cookies",
             false};
-}
-
-std::optional<std::string> sandboxUnavailable(const SandboxTools& tools) {
-    for (const auto& tool : {tools.bubblewrap, tools.dbusProxy}) {
-        if (!isExecutableFile(tool)) {
-            return tool.string() + " is missing (install bubblewrap and xdg-dbus-proxy)";
-        }
-    }
-    // The namespaces the web process is given, on a read-only view of this system.
-    const TrialResult trial = runBounded({tools.bubblewrap.string(), "--unshare-all", "--die-with-parent",
-                                          "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "true"},
-                                         tools.trialLimitSeconds);
-    if (!trial.succeeded) {
-        return trial.reason;
-    }
-    return std::nullopt;
 }
 
 void quietMemoryPressureMonitor() {
@@ -270,7 +159,7 @@ WebKitWebContext* shellWebContext(NoticeSink& events) {
     static WebContext shell;
     static std::optional<LowMemoryWatch> lowMemory;
     if (!shell.context) {
-        shell = createWebContext(defaultWebDataFolders());
+        shell = createWebContext(defaultWebDataFolders(), defaultSandboxTools());
         for (const auto& notice : shell.notices) {
             g_message("%s", notice.c_str());
             events.platformNotice(notice);

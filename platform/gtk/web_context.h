@@ -15,6 +15,7 @@
 
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
+#include "platform/gtk/sandbox_trial.h"
 
 namespace halvik::platform {
 
@@ -36,18 +37,6 @@ struct CookieStoreCheck {
     bool keepInMemory = false;
 };
 CookieStoreCheck setAsideDamagedCookieStore(const std::filesystem::path& store);
-
-// Where WebKitGTK runs its sandbox from (compiled into WebKit; PATH is not searched).
-struct SandboxTools {
-    std::filesystem::path bubblewrap = "/usr/bin/bwrap";
-    std::filesystem::path dbusProxy = "/usr/bin/xdg-dbus-proxy";
-    double trialLimitSeconds = 5.0;
-};
-
-// None when the web process can run under bubblewrap here: both tools are there and a trial run of
-// bubblewrap in new namespaces succeeds within the limit (a trial that overruns is killed and waited for).
-// Otherwise why it cannot.
-std::optional<std::string> sandboxUnavailable(const SandboxTools& tools = {});
 
 // WebKit's own memory monitor in this process reads /proc/meminfo every 5 s for as long as the program
 // runs: more than everything else the idle shell does. Unless the user's environment already decides
