@@ -10,6 +10,15 @@
 
 namespace halvik::platform {
 
+GtkDesktop::GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile)
+    : GtkDesktop(application, std::move(settingsFile), defaultWebDataFolders(), defaultSandboxTools()) {}
+
+GtkDesktop::GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile,
+                       WebDataFolders webData, SandboxTools sandbox)
+    : application_(application),
+      settings_(std::move(settingsFile)),
+      webContext_(std::move(webData), std::move(sandbox)) {}
+
 void preferLightTheme() {
     GtkSettings* settings = gtk_settings_get_default();
     if (settings == nullptr) {
@@ -33,7 +42,7 @@ void preferLightTheme() {
 std::unique_ptr<Window> GtkDesktop::createWindow(const WindowSettings& settings,
                                                  const WebViewSettings& content,
                                                  const WindowListeners& listeners) {
-    return std::make_unique<CRMWindow>(application_, settings, content, listeners);
+    return std::make_unique<CRMWindow>(application_, webContext_, settings, content, listeners);
 }
 
 }  // namespace halvik::platform

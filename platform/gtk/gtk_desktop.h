@@ -1,6 +1,8 @@
 // GtkDesktop: the desktop side of the platform on GTK 3 and WebKitGTK 4.1: the main window with its web
 // view, the settings file, the desktop's URL handler and the download folder. Constructed by the entry point
 // before GTK has started; windows are created once the application has started (from its launch handler).
+// It owns the web context its windows' views share, whose preparation (the sandbox trial among it) starts
+// with the desktop, so that it runs while the application registers and GTK starts.
 // Main thread only.
 #pragma once
 
@@ -11,14 +13,19 @@
 
 #include "platform/desktop.h"
 #include "platform/gtk/key_file_settings.h"
+#include "platform/gtk/web_context.h"
 
 namespace halvik::platform {
 
 class GtkDesktop final : public Desktop {
   public:
-    // `application` may be null (tests) and is not owned: the entry point keeps it for the whole run.
-    GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile)
-        : application_(application), settings_(std::move(settingsFile)) {}
+    // `application` may be null (tests) and is not owned: the entry point keeps it for the whole run. The
+    // web data goes to the default folders, the sandbox tools are WebKit's.
+    GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile);
+    GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile, WebDataFolders webData,
+               SandboxTools sandbox);
+    GtkDesktop(const GtkDesktop&) = delete;
+    GtkDesktop& operator=(const GtkDesktop&) = delete;
 
     std::unique_ptr<Window> createWindow(const WindowSettings& settings, const WebViewSettings& content,
                                          const WindowListeners& listeners) override;
@@ -29,6 +36,7 @@ class GtkDesktop final : public Desktop {
   private:
     GtkApplication* application_;
     KeyFileSettings settings_;
+    ShellWebContext webContext_;  // outlives every window: windows are the controller's, made later
 };
 
 // The light theme whatever the desktop prefers, for GTK's own widgets and the pages'

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/gtk/editing.h"
-#include "platform/gtk/web_context.h"
 #include "platform/gtk/web_navigation_action.h"
 
 namespace halvik::platform {
@@ -23,12 +22,13 @@ LoadFailure classify(const GError* error, bool stoppedByLimit) {
 
 }  // namespace
 
-GtkWebView::GtkWebView(const WebViewSettings& settings, PageEvents& events, PageRequests& requests,
-                       NoticeSink& notices, unsigned loadLimitSeconds)
+GtkWebView::GtkWebView(ShellWebContext& context, const WebViewSettings& settings, PageEvents& events,
+                       PageRequests& requests, NoticeSink& notices, unsigned loadLimitSeconds)
     : loadLimitSeconds_(loadLimitSeconds),
       events_(events),
       notices_(notices),
-      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(shellWebContext(notices))))),
+      contextNotices_(context.listen(notices)),
+      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context.context())))),
       pending_(g_cancellable_new()),
       popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }),
       downloads_(view_.get(), requests),

@@ -5,8 +5,8 @@
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), permissions and notifications
 // (web_permissions.h) and the web inspector (developer_tools.h) through the parts it owns; spell checking
-// on the shell's web context. Created by GtkDesktop; used by the controller through WebView, main thread
-// only.
+// on the desktop's web context, whose notices its NoticeSink gets while the view lives. Created by
+// GtkDesktop; used by the controller through WebView, main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -24,6 +24,7 @@
 #include "platform/gtk/developer_tools.h"
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/user_actions.h"
+#include "platform/gtk/web_context.h"
 #include "platform/gtk/web_downloads.h"
 #include "platform/gtk/web_file_chooser.h"
 #include "platform/gtk/web_permissions.h"
@@ -35,10 +36,10 @@ namespace halvik::platform {
 
 class GtkWebView final : public WebView {
   public:
-    // The listeners must outlive the view. `loadLimitSeconds`: how long loadUri waits for an answer before
-    // it stops the load.
-    GtkWebView(const WebViewSettings& settings, PageEvents& events, PageRequests& requests,
-               NoticeSink& notices, unsigned loadLimitSeconds = 60);
+    // `context` and the listeners must outlive the view. `loadLimitSeconds`: how long loadUri waits for an
+    // answer before it stops the load.
+    GtkWebView(ShellWebContext& context, const WebViewSettings& settings, PageEvents& events,
+               PageRequests& requests, NoticeSink& notices, unsigned loadLimitSeconds = 60);
     GtkWebView(const GtkWebView&) = delete;
     GtkWebView& operator=(const GtkWebView&) = delete;
     ~GtkWebView() override;
@@ -88,6 +89,8 @@ class GtkWebView final : public WebView {
     const unsigned loadLimitSeconds_;
     PageEvents& events_;
     NoticeSink& notices_;
+    // Before the view: the context's notices reach this view's sink from the moment it is made.
+    ShellWebContext::Listening contextNotices_;
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GCancellable> pending_;  // cancels script results still on their way when the view goes
     WebPopups popups_;

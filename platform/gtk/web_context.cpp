@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/gtk/glib_handles.h"
 #include "platform/gtk/low_memory.h"
-#include "platform/unique_fd.h"
 
 namespace halvik::platform {
 namespace {
@@ -69,56 +72,6 @@ void quietMemoryPressureMonitor() {
     ::setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", /*overwrite=*/0);
 }
 
-WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& tools) {
-    WebContext made;
-    std::optional<std::string> folderProblem = preparePrivateFolder(folders.data);
-    if (!folderProblem) {
-        folderProblem = preparePrivateFolder(folders.cache);
-    }
-    const std::filesystem::path store = folders.data / kCookieStoreName;
-    CookieStoreCheck cookies;
-    if (!folderProblem) {
-        cookies = setAsideDamagedCookieStore(store);
-    }
-
-    GObjectPtr<WebKitWebsiteDataManager> manager;
-    // WebKit's network process writes all of the web data, and its folders and SQLite files follow the
-    // umask it started with (0755 and 0644 under the usual 022). It starts while the context is set up
-    // (the cookie policy set below, WebKit's default, makes sure of it; webkit_website_data_manager_fetch
-    // there crashed WebKit 2.50 when no cookie store was set), so a private umask for that moment alone
-    // keeps everything it writes private, while the shell's other children keep the user's umask. It also
-    // writes downloads, so a saved file is 0600: a CRM export holds customers' data.
-    const mode_t previous = ::umask(077);
-    if (folderProblem) {
-        manager.reset(webkit_website_data_manager_new_ephemeral());
-        made.notices.push_back("web data: " + *folderProblem +
-                               ": logins and page data are kept in memory for this run");
-    } else {
-        manager.reset(webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
-                                                      "base-cache-directory", folders.cache.c_str(),
-                                                      nullptr));
-        if (cookies.notice) {
-            made.notices.push_back("web data: " + *cookies.notice);
-        }
-        if (!cookies.keepInMemory) {
-            webkit_cookie_manager_set_persistent_storage(
-                webkit_website_data_manager_get_cookie_manager(manager.get()), store.c_str(),
-                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-        }
-    }
-    made.context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
-    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager.get()),
-                                            WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
-    ::umask(previous);
-
-    if (const auto why = sandboxUnavailable(tools)) {
-        made.notices.push_back("the page runs unconfined (no sandbox): " + *why);
-    } else {
-        webkit_web_context_set_sandbox_enabled(made.context.get(), TRUE);
-    }
-    return made;
-}
-
 std::string lowMemoryNotice(int level) {
     const char* name = level >= G_MEMORY_MONITOR_WARNING_LEVEL_CRITICAL ? "critical"
                        : level >= G_MEMORY_MONITOR_WARNING_LEVEL_MEDIUM ? "medium"
@@ -154,25 +107,148 @@ std::vector<std::string> setSpellChecking(WebKitWebContext* context,
     return notices;
 }
 
-WebKitWebContext* shellWebContext(NoticeSink& events) {
-    // One per process, as WebKit's own default context is; it lives until the program ends.
-    static WebContext shell;
-    static std::optional<LowMemoryWatch> lowMemory;
-    if (!shell.context) {
-        shell = createWebContext(defaultWebDataFolders(), defaultSandboxTools());
-        for (const auto& notice : shell.notices) {
-            g_message("%s", notice.c_str());
-            events.platformNotice(notice);
-        }
-        // Stands in for WebKit's own monitor, switched off by quietMemoryPressureMonitor.
-        lowMemory.emplace([&events](int level) {
-            webkit_website_data_manager_clear(
-                webkit_web_context_get_website_data_manager(shell.context.get()),
-                WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
-            events.platformNotice(lowMemoryNotice(level));
-        });
+WebContextPreparation prepareWebContext(const WebDataFolders& folders, const SandboxTools& tools,
+                                        int cancelFd) {
+    WebContextPreparation prepared;
+    prepared.folderProblem = preparePrivateFolder(folders.data);
+    if (!prepared.folderProblem) {
+        prepared.folderProblem = preparePrivateFolder(folders.cache);
     }
-    return shell.context.get();
+    if (!prepared.folderProblem) {
+        prepared.cookies = setAsideDamagedCookieStore(folders.data / kCookieStoreName);
+    }
+    prepared.noSandbox = sandboxUnavailable(tools, cancelFd);
+    return prepared;
+}
+
+ShellWebContext::ShellWebContext(WebDataFolders folders, SandboxTools tools) : folders_(std::move(folders)) {
+    std::array<int, 2> cancel{};
+    if (::pipe2(cancel.data(), O_CLOEXEC) == 0) {
+        cancelRead_.reset(cancel[0]);
+        cancelWrite_.reset(cancel[1]);
+    }
+    preparation_ = std::async(
+        std::launch::async, [folders = folders_, tools = std::move(tools), cancel = cancelRead_.get()] {
+            try {
+                return prepareWebContext(folders, tools, cancel);
+            } catch (const std::exception& error) {
+                // Nothing of it can be counted on: data in memory, no sandbox.
+                const std::string why = std::string("the preparation failed: ") + error.what();
+                return WebContextPreparation{.folderProblem = why, .cookies = {}, .noSandbox = why};
+            }
+        });
+}
+
+ShellWebContext::~ShellWebContext() {
+    cancelWrite_.reset();
+    if (preparation_.valid()) {
+        preparation_.wait();
+    }
+}
+
+bool ShellWebContext::waitPrepared(std::chrono::milliseconds limit) {
+    return !preparation_.valid() || preparation_.wait_for(limit) == std::future_status::ready;
+}
+
+WebKitWebContext* ShellWebContext::context() {
+    if (context_) {
+        return context_.get();
+    }
+    const WebContextPreparation prepared = preparation_.get();
+    std::vector<std::string> notices;
+    const std::filesystem::path store = folders_.data / kCookieStoreName;
+
+    GObjectPtr<WebKitWebsiteDataManager> manager;
+    // WebKit's network process writes all of the web data, and its folders and SQLite files follow the
+    // umask it started with (0755 and 0644 under the usual 022). It starts while the context is set up
+    // (the cookie policy set below, WebKit's default, makes sure of it; webkit_website_data_manager_fetch
+    // there crashed WebKit 2.50 when no cookie store was set), so a private umask for that moment alone
+    // keeps everything it writes private, while the shell's other children keep the user's umask. It also
+    // writes downloads, so a saved file is 0600: a CRM export holds customers' data.
+    const mode_t previous = ::umask(077);
+    if (prepared.folderProblem) {
+        manager.reset(webkit_website_data_manager_new_ephemeral());
+        notices.push_back("web data: " + *prepared.folderProblem +
+                          ": logins and page data are kept in memory for this run");
+    } else {
+        manager.reset(webkit_website_data_manager_new("base-data-directory", folders_.data.c_str(),
+                                                      "base-cache-directory", folders_.cache.c_str(),
+                                                      nullptr));
+        if (prepared.cookies.notice) {
+            notices.push_back("web data: " + *prepared.cookies.notice);
+        }
+        if (!prepared.cookies.keepInMemory) {
+            webkit_cookie_manager_set_persistent_storage(
+                webkit_website_data_manager_get_cookie_manager(manager.get()), store.c_str(),
+                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        }
+    }
+    context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                            WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+    ::umask(previous);
+
+    if (prepared.noSandbox) {
+        notices.push_back("the page runs unconfined (no sandbox): " + *prepared.noSandbox);
+    } else {
+        webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
+    }
+    // Stands in for WebKit's own monitor, switched off by quietMemoryPressureMonitor.
+    lowMemory_ = std::make_unique<LowMemoryWatch>([this](int level) { memoryLow(level); });
+    for (const auto& notice : notices) {
+        notify(notice);
+    }
+    return context_.get();
+}
+
+void ShellWebContext::memoryLow(int level) {
+    if (context_) {
+        webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(context_.get()),
+                                          WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
+    }
+    notify(lowMemoryNotice(level));
+}
+
+ShellWebContext::Listening ShellWebContext::listen(NoticeSink& sink) {
+    sinks_.push_back(&sink);
+    Listening listening(this, &sink);
+    if (!listenedTo_) {
+        listenedTo_ = true;
+        for (const auto& line : std::exchange(kept_, {})) {
+            sink.platformNotice(line);
+        }
+    }
+    return listening;
+}
+
+ShellWebContext::Listening::Listening(Listening&& other) noexcept
+    : context_(std::exchange(other.context_, nullptr)), sink_(other.sink_) {}
+
+ShellWebContext::Listening::~Listening() {
+    if (context_ != nullptr) {
+        // One entry: the same sink may listen twice.
+        auto& sinks = context_->sinks_;
+        if (const auto it = std::find(sinks.begin(), sinks.end(), sink_); it != sinks.end()) {
+            sinks.erase(it);
+        }
+    }
+}
+
+void ShellWebContext::notify(const std::string& line) {
+    g_message("%s", line.c_str());
+    if (!listenedTo_) {
+        if (kept_.size() < kNoticesKept) {
+            kept_.push_back(line);
+        }
+        return;
+    }
+    // A sink may stop listening (its window closed) while the line goes round: only those still there.
+    const std::vector<NoticeSink*> listening = sinks_;
+    for (NoticeSink* sink : listening) {
+        if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end()) {
+            sink->platformNotice(line);
+        }
+    }
 }
 
 }  // namespace halvik::platform
