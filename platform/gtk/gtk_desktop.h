@@ -2,16 +2,20 @@
 // view, the settings file, the desktop's URL handler and the download folder. Constructed by the entry point
 // before GTK has started; windows are created once the application has started (from its launch handler).
 // It owns the web context its windows' views share, whose preparation (the sandbox trial among it) starts
-// with the desktop, so that it runs while the application registers and GTK starts.
+// with the desktop, so that it runs while the application registers and GTK starts; the application's
+// start-up then waits for it and makes the context, before the launch, where a SIGTERM still ends the
+// program at once.
 // Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/gtk/glib_handles.h"
 #include "platform/gtk/key_file_settings.h"
 #include "platform/gtk/web_context.h"
 
@@ -34,9 +38,12 @@ class GtkDesktop final : public Desktop {
     std::string downloadsFolder() override;
 
   private:
+    static void applicationStarting(GApplication*, gpointer self);
+
     GtkApplication* application_;
     KeyFileSettings settings_;
     ShellWebContext webContext_;  // outlives every window: windows are the controller's, made later
+    std::optional<SignalConnection> startup_;
 };
 
 // The light theme whatever the desktop prefers, for GTK's own widgets and the pages'

@@ -7,7 +7,7 @@
 // ShellWebContext is the one context of a desktop (GtkDesktop owns it and hands it to every view it
 // makes). Its preparation (the folders, the cookie store, the sandbox trial) starts when it is
 // constructed, on a thread of its own, so that the main thread stays free meanwhile; the WebKit context
-// is made on the main thread afterwards, when the first view asks for it. Its
+// is made on the main thread afterwards, before the launch or when the first view asks for it. Its
 // notices go to standard error and to the sinks listening at the time (each view's, while it lives);
 // those that come before any sink has listened wait for the first one. Main thread only, the
 // preparation excepted.
