@@ -64,6 +64,6 @@ int main(int argc, char** argv) {
     halvik::platform::Platform platform{application, clock, queue, launcher, probe, desktop, ports};
 
     halvik::AppDelegate delegate(config, installation, platform);
-    application.run(delegate);
-    return 0;
+    // Non-zero when the application could not run (GLib has said why on standard error).
+    return application.run(delegate);
 }

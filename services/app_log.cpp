@@ -1,5 +1,7 @@
 #include "services/app_log.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,29 +11,6 @@
 #include <vector>
 
 namespace halvik {
-
-void createPrivateDirectories(const std::filesystem::path& dir) {
-    if (dir.empty()) {
-        return;
-    }
-    std::vector<std::filesystem::path> missing;
-    std::error_code error;
-    for (std::filesystem::path p = dir; !p.empty(); p = p.parent_path()) {
-        if (std::filesystem::exists(p, error)) {
-            break;
-        }
-        missing.push_back(p);
-        if (p == p.parent_path()) {
-            break;
-        }
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        // chmod after mkdir: the umask must not loosen or tighten the 0700 the directory is made with.
-        if (::mkdir(it->c_str(), 0700) == 0) {
-            ::chmod(it->c_str(), 0700);
-        }
-    }
-}
 
 void rotateLogIfLarge(const std::filesystem::path& log) {
     struct stat info {};
@@ -80,7 +59,8 @@ void writeLine(int fd, const std::string& text) {
 }
 
 void AppLog::open() {
-    createPrivateDirectories(dataDir_);
+    // Failures show as a log that does not open; the notes wait for a later try.
+    platform::createPrivateFolders(dataDir_);
     const std::filesystem::path logPath = dataDir_ / "app.log";
     rotateLogIfLarge(logPath);
     file_.open(openForAppending(logPath));

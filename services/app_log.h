@@ -17,10 +17,6 @@ namespace halvik {
 
 inline constexpr std::uintmax_t kLogRotationThreshold = 10'000'000;
 
-// Creates `dir` and any missing parent; directories created here get 0700, existing ones are untouched.
-// Failures are dropped.
-void createPrivateDirectories(const std::filesystem::path& dir);
-
 // Moves `log` to `log` + ".1" (replacing an older one) when it is larger than the threshold.
 void rotateLogIfLarge(const std::filesystem::path& log);
 

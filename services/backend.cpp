@@ -1,5 +1,7 @@
 #include "services/backend.h"
 
+#include "platform/files.h"
+
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -11,11 +13,6 @@
 namespace halvik {
 
 using platform::PortHolder;
-
-bool isExecutableFile(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
 
 std::string describeExit(const platform::ChildExit& how) {
     if (!how.bySignal) {
@@ -48,7 +45,7 @@ Backend::Backend(const Config& config, std::optional<std::filesystem::path> reso
       scope_(platform.queue) {}
 
 void Backend::launch() {
-    if (!resourceDir_ || !isExecutableFile(*resourceDir_ / kBackendScript)) {
+    if (!resourceDir_ || !platform::isExecutableFile(*resourceDir_ / kBackendScript)) {
         listener_.backendStatus({StatusKind::Damaged});
         return;
     }

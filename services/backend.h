@@ -30,9 +30,6 @@ inline constexpr int kReadinessRetries = 200;                 // at most 201 pro
 inline constexpr double kReadinessPauseSeconds = 0.3;         // from a failed answer to the next probe
 inline constexpr double kProbeTimeoutSeconds = 1.0;
 
-// True for an existing regular file the current user may execute (following links).
-bool isExecutableFile(const std::filesystem::path& path);
-
 // How a child ended, for the log: "exit status 3", "signal 9 (SIGKILL)".
 std::string describeExit(const platform::ChildExit& how);
 

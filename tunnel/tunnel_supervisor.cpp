@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/config.h"
-#include "services/backend.h"
+#include "platform/files.h"
 #include "tunnel/tunnel_key.h"
 
 namespace halvik {
@@ -45,7 +45,7 @@ void TunnelSupervisor::start() {
         return;
     }
     const std::filesystem::path proxy = *executableDir_ / kTunnelProxyName;
-    if (!isExecutableFile(proxy)) {
+    if (!platform::isExecutableFile(proxy)) {
         return;
     }
     lastKey_ = tunnelKeyHash(dataDir_);

@@ -11,7 +11,8 @@ bin/tsnet-proxy (tests/fixtures/tunnel_proxy.sh) and share/halvik-crm/launcher.s
 the marker HALVIK_CAMPAIGN_RUN=<id> in the program's environment, which every process it starts
 inherits. The moments:
 
-  before-backend    the program runs its own code, but has not started the backend yet
+  before-backend    the program runs its own code (registers, starts GTK, tries the sandbox, makes its
+                    window), but has not started the backend yet
   readiness-wait    a slow backend runs and does not listen yet
   after-ready       the backend has just answered (a tunnel proxy runs too)
   tunnel-replacing  keys.env got a new key and the old proxy, slow to stop, is winding down: it ends by
@@ -235,7 +236,9 @@ class Run:
         rng = self.rng
         plan = {"backend": "ready", "action": "term", "key": f"plain-{self.index}"}
         if self.moment == "before-backend":
-            plan["delay"] = rng.uniform(0.01, 0.6)
+            # Over the whole start-up, the making of the window included, which the sanitizer build
+            # reaches about a second after the second thread; a later stop misses the moment.
+            plan["delay"] = rng.uniform(0.01, 2.5)
         elif self.moment == "readiness-wait":
             plan.update(backend="slow 2.5 3", action=rng.choice(["term", "quit"]), delay=rng.uniform(0, 1.2))
         elif self.moment == "after-ready":

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The real program's command line with no display at all: --version and --help print and end with
 # status 0, an unknown option or argument gives one line naming it and status 2; none of them makes the
-# data directory, a settings file or web data (so no window and no backend came).
+# data directory, a settings file or web data (so no window and no backend came). A session bus that
+# refuses the application its name ends a start with one line and a status that is not 0.
 #   tests/integration/command_line_test.sh PROGRAM VERSION SOURCE_DIR
 set -u
 program=$1
@@ -63,4 +64,33 @@ for made in data xdg-data xdg-cache xdg-config; do
     [ ! -e "$tmp/$made" ] || fail "the command line made $tmp/$made: $(find "$tmp/$made")"
 done
 [ -z "$(ls -A "$tmp/home")" ] || fail "the command line wrote into the home folder: $(ls -A "$tmp/home")"
-echo "--version, --help and refused arguments: output and status as expected, nothing made"
+
+# A session bus that refuses the application its name (a policy of the bus's own): registration fails
+# before any display is needed, and the start must fail with it rather than end as if all were well.
+# (An address where nothing listens is no such failure: GLib then runs without uniqueness, as it does
+# with no bus at all.)
+printf '%s\n' '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"' \
+    ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">' \
+    "<busconfig><type>session</type><listen>unix:dir=$tmp</listen><auth>EXTERNAL</auth>" \
+    '<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>' \
+    '<allow own="*"/><deny own="com.halvik.CRM"/></policy></busconfig>' >"$tmp/bus.conf"
+dbus-daemon --config-file="$tmp/bus.conf" --nofork --print-address=1 >"$tmp/bus-address" 2>"$tmp/bus.log" &
+bus=$!
+trap 'kill "$bus" 2>/dev/null; wait "$bus" 2>/dev/null; rm -rf "$tmp"' EXIT
+tries=0
+until [ -s "$tmp/bus-address" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 200 ] || fail "the test's bus gave no address within 10 s: $(cat "$tmp/bus.log")"
+    sleep 0.05
+done
+env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$tmp/bus-address")" \
+    HOME="$tmp/home" CRM_DATA_DIR="$tmp/bus/data" XDG_DATA_HOME="$tmp/bus/xdg-data" \
+    XDG_CACHE_HOME="$tmp/bus/xdg-cache" XDG_CONFIG_HOME="$tmp/bus/xdg-config" \
+    timeout 20 "$program" >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" -ne 124 ] || fail "name refused: still running 20 s later"
+[ "$status" -ne 0 ] || fail "name refused: status 0 ($(cat "$tmp/err"))"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "name refused: not one line on standard error: $(cat "$tmp/err")"
+grep -q "com.halvik.CRM" "$tmp/err" || fail "name refused: the line does not name what failed: $(cat "$tmp/err")"
+echo "--version, --help and refused arguments: output and status as expected, nothing made;" \
+    "the name refused on the session bus: status $status and one line"

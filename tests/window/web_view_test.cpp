@@ -190,8 +190,9 @@ TEST_F(WebViewTest, ProvisionalFailuresSayWhyTheLoadEnded) {
 TEST(WebViewLoadLimit, ALoadWithNoAnswerWithinItsLimitFailsAsANetworkFailure) {
     LoopbackServer silent(200, LoopbackServer::Mode::Silent);
     testing::RecordingEvents events;
+    platform::ShellWebContext context(platform::defaultWebDataFolders(), platform::defaultSandboxTools());
     // Long enough for the new view's web process to start the load before the limit runs out.
-    platform::GtkWebView web({.applicationName = "HalvikCRMApp"}, events, events, events, 3);
+    platform::GtkWebView web(context, {.applicationName = "HalvikCRMApp"}, events, events, events, 3);
     // A view that is on no screen does not load at all.
     GtkWidget* holder = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(GTK_CONTAINER(holder), web.widget());

@@ -1,14 +1,45 @@
 #include "platform/gtk/runtime/gtk_desktop.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "platform/glib_ptr.h"
-#include "platform/gtk/runtime/glib_handles.h"
-#include "platform/gtk/web/gtk_web_view.h"
 #include "platform/gtk/window/crm_window.h"
+#include "platform/gtk/runtime/glib_handles.h"
+#include "platform/gtk/runtime/gtk_shell_application.h"
+#include "platform/gtk/web/gtk_web_view.h"
 
 namespace halvik::platform {
+
+GtkDesktop::GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile)
+    : GtkDesktop(application, std::move(settingsFile), defaultWebDataFolders(), defaultSandboxTools()) {}
+
+GtkDesktop::GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile,
+                       WebDataFolders webData, SandboxTools sandbox)
+    : application_(application),
+      settings_(std::move(settingsFile)),
+      webContext_(std::move(webData), std::move(sandbox)) {
+    if (application_ != nullptr) {
+        startup_.emplace(application_, "startup", G_CALLBACK(&GtkDesktop::applicationStarting), this);
+    }
+}
+
+void GtkDesktop::applicationStarting(GApplication*, gpointer self) {
+    auto* desktop = static_cast<GtkDesktop*>(self);
+    runGuarded("web context preparation", [desktop] {
+        // The window's view needs the context, and the context the preparation's answer. Both are had
+        // here, where a SIGTERM still ends the program at once, rather than in the launch, where the
+        // main loop that takes it stands still until the window is made.
+        constexpr std::chrono::milliseconds kLook{20};
+        while (!desktop->webContext_.waitPrepared(kLook)) {
+            if (sigtermHeldBack()) {
+                return;
+            }
+        }
+        desktop->webContext_.context();
+    });
+}
 
 void preferLightTheme() {
     GtkSettings* settings = gtk_settings_get_default();
@@ -33,7 +64,7 @@ void preferLightTheme() {
 std::unique_ptr<Window> GtkDesktop::createWindow(const WindowSettings& settings,
                                                  const WebViewSettings& content,
                                                  const WindowListeners& listeners) {
-    return std::make_unique<CRMWindow>(application_, settings, content, listeners);
+    return std::make_unique<CRMWindow>(application_, webContext_, settings, content, listeners);
 }
 
 }  // namespace halvik::platform

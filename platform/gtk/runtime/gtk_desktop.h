@@ -1,24 +1,35 @@
 // GtkDesktop: the desktop side of the platform on GTK 3 and WebKitGTK 4.1: the main window with its web
 // view, the settings file, the desktop's URL handler and the download folder. Constructed by the entry point
 // before GTK has started; windows are created once the application has started (from its launch handler).
+// It owns the web context its windows' views share, whose preparation (the sandbox trial among it) starts
+// with the desktop, so that it runs while the application registers and GTK starts; the application's
+// start-up then waits for it and makes the context, before the launch, where a SIGTERM still ends the
+// program at once.
 // Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/runtime/key_file_settings.h"
+#include "platform/gtk/web/web_context.h"
 
 namespace halvik::platform {
 
 class GtkDesktop final : public Desktop {
   public:
-    // `application` may be null (tests) and is not owned: the entry point keeps it for the whole run.
-    GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile)
-        : application_(application), settings_(std::move(settingsFile)) {}
+    // `application` may be null (tests) and is not owned: the entry point keeps it for the whole run. The
+    // web data goes to the default folders, the sandbox tools are WebKit's.
+    GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile);
+    GtkDesktop(GtkApplication* application, std::filesystem::path settingsFile, WebDataFolders webData,
+               SandboxTools sandbox);
+    GtkDesktop(const GtkDesktop&) = delete;
+    GtkDesktop& operator=(const GtkDesktop&) = delete;
 
     std::unique_ptr<Window> createWindow(const WindowSettings& settings, const WebViewSettings& content,
                                          const WindowListeners& listeners) override;
@@ -27,8 +38,12 @@ class GtkDesktop final : public Desktop {
     std::string downloadsFolder() override;
 
   private:
+    static void applicationStarting(GApplication*, gpointer self);
+
     GtkApplication* application_;
     KeyFileSettings settings_;
+    ShellWebContext webContext_;  // outlives every window: windows are the controller's, made later
+    std::optional<SignalConnection> startup_;
 };
 
 // The light theme whatever the desktop prefers, for GTK's own widgets and the pages'

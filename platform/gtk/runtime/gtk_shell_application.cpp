@@ -1,15 +1,24 @@
 #include "platform/gtk/runtime/gtk_shell_application.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "platform/gtk/runtime/display_loss.h"
 #include "platform/gtk/runtime/gtk_desktop.h"
+#include "platform/unique_fd.h"
 
 namespace halvik::platform {
 namespace {
@@ -35,13 +44,91 @@ void holdSigterm(bool hold) {
     pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
-bool sigtermPending() {
+}  // namespace
+
+bool sigtermHeldBack() {
     sigset_t pending;
     sigemptyset(&pending);
     return sigpending(&pending) == 0 && sigismember(&pending, SIGTERM) == 1;
 }
 
-}  // namespace
+// The thread that takes a SIGTERM held back before the launch. Nothing of the controller's has started by
+// then (no backend, no log, no settings written; a sandbox trial dies with the program), so it ends the
+// program on the spot with status 0, by _exit: the main thread may be anywhere in GLib or GTK, where
+// exit()'s handlers must not run beside it.
+class GtkShellApplication::SigtermBeforeLaunch {
+  public:
+    // SIGTERM must already be held back in the calling thread (and so in this one).
+    SigtermBeforeLaunch() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        signals_.reset(::signalfd(-1, &set, SFD_CLOEXEC));
+        std::array<int, 2> stop{};
+        if (!signals_.valid() || ::pipe2(stop.data(), O_CLOEXEC) != 0) {
+            return;  // the launch still finds a SIGTERM held back (sigtermHeldBack), only later
+        }
+        stopRead_.reset(stop[0]);
+        stopWrite_.reset(stop[1]);
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~SigtermBeforeLaunch() { stop(); }
+    SigtermBeforeLaunch(const SigtermBeforeLaunch&) = delete;
+    SigtermBeforeLaunch& operator=(const SigtermBeforeLaunch&) = delete;
+
+    // The launch begins: SIGTERM is the main loop's from now on. False when one came first and this
+    // thread is ending the program.
+    bool launchBegins() {
+        State state = State::waiting;
+        if (!state_.compare_exchange_strong(state, State::launched) && state != State::launched) {
+            return false;
+        }
+        stop();
+        return true;
+    }
+
+  private:
+    enum class State { waiting, ending, launched };
+
+    void watch() {
+        std::array<pollfd, 2> watched{{{signals_.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}}};
+        for (;;) {
+            if (::poll(watched.data(), watched.size(), -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            if (watched[1].revents != 0) {
+                return;
+            }
+            signalfd_siginfo info{};
+            if (::read(signals_.get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) {
+                continue;
+            }
+            State state = State::waiting;
+            if (state_.compare_exchange_strong(state, State::ending)) {
+                ::_exit(0);
+            }
+            // The launch came first: the signal goes back, for the main loop's watch.
+            ::kill(::getpid(), SIGTERM);
+            return;
+        }
+    }
+
+    void stop() {
+        stopWrite_.reset();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    std::atomic<State> state_{State::waiting};
+    UniqueFd signals_;
+    UniqueFd stopRead_;
+    UniqueFd stopWrite_;  // closed to end the thread
+    std::thread thread_;
+};
 
 GtkShellApplication::GtkShellApplication()
     : application_(gtk_application_new(
@@ -52,16 +139,19 @@ GtkShellApplication::GtkShellApplication()
     GObjectPtr<GSimpleAction> quit(g_simple_action_new("quit", nullptr));
     connections_.emplace_back(quit.get(), "activate", G_CALLBACK(&GtkShellApplication::quitActivated), this);
     g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(quit.get()));
-    // Until the first activation SIGTERM waits, held back: one that came by then ends the program before
-    // anything is built (activated()). Later ones reach this watch, just below the controller's own: once
-    // that exists it takes the signal first, and this one only gets a SIGTERM that came before it.
+    // Until the first activation SIGTERM is held back and taken by a thread of its own, which ends the
+    // program at once; one that slips past it ends the program in activated(), before anything is built.
+    // Later ones reach this watch, just below the controller's own: once that exists it takes the signal
+    // first, and this one only gets a SIGTERM that came before it.
     holdSigterm(true);
+    beforeLaunch_ = std::make_unique<SigtermBeforeLaunch>();
     sigterm_.reset(g_unix_signal_add_full(G_PRIORITY_HIGH + 1, SIGTERM, &GtkShellApplication::sigtermCaught,
                                           this, nullptr));
 }
 
 GtkShellApplication::~GtkShellApplication() {
     connections_.clear();
+    beforeLaunch_.reset();
 }
 
 int GtkShellApplication::run(ApplicationEvents& events) {
@@ -101,7 +191,7 @@ void GtkShellApplication::activated(GApplication* application, gpointer self) {
         return;
     }
     runGuarded("application activation", [&] {
-        if (sigtermPending()) {
+        if (!shell->beforeLaunch_->launchBegins() || sigtermHeldBack()) {
             shell->routeSigterm(shell->events_);
             return;
         }

@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,6 +52,7 @@ struct ExecPlan {
         executable = spec.executable.c_str();
         directory = spec.workingDirectory.empty() ? nullptr : spec.workingDirectory.c_str();
         outputFd = spec.outputFd;
+        errorFd = spec.outputFd;
         rlimit files{};
         openMax = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
                       ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20))
@@ -60,7 +65,9 @@ struct ExecPlan {
     std::vector<char*> envp;
     const char* executable = nullptr;
     const char* directory = nullptr;
+    // Standard output and error become these (left as the shell's when -1). Above the standard streams.
     int outputFd = -1;
+    int errorFd = -1;
     int openMax = 0;
     pid_t parent = ::getpid();
 };
@@ -118,8 +125,8 @@ bool redirect(int from, int to) noexcept {
     sigemptyset(&none);
     ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
 
-    if (plan.outputFd >= 0 &&
-        (!redirect(plan.outputFd, STDOUT_FILENO) || !redirect(plan.outputFd, STDERR_FILENO))) {
+    if ((plan.outputFd >= 0 && !redirect(plan.outputFd, STDOUT_FILENO)) ||
+        (plan.errorFd >= 0 && !redirect(plan.errorFd, STDERR_FILENO))) {
         fail(reportFd, Step::setup);
     }
     const int input = ::open("/dev/null", O_RDONLY);
@@ -140,6 +147,85 @@ bool redirect(int from, int to) noexcept {
 }
 
 // --- In the shell. ---
+
+std::string quoted(const std::string& executable) {
+    return "“" + executable + "”";
+}
+
+// `fd` moved above the standard streams, close-on-exec: the child replaces those before it is done
+// with it. Invalid, with errno set, when it cannot be moved.
+UniqueFd aboveStandardStreams(UniqueFd fd) {
+    if (!fd.valid() || fd.get() > STDERR_FILENO) {
+        return fd;
+    }
+    UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    const int error = errno;
+    fd.reset();
+    errno = error;
+    return moved;
+}
+
+// What a child of `spec` that failed at `failure` says to the user.
+std::string failureText(const ChildSpec& spec, const ChildFailure& failure) {
+    const std::string reason = std::strerror(failure.error);
+    if (failure.step == Step::workingDirectory) {
+        return "working directory “" + spec.workingDirectory + "”: " + reason;
+    }
+    // The kernel says ENOENT for a missing interpreter too: the program itself is there.
+    if (failure.step == Step::exec && failure.error == ENOENT &&
+        ::access(spec.executable.c_str(), X_OK) == 0) {
+        return quoted(spec.executable) + ": its interpreter was not found (" + reason + ")";
+    }
+    return quoted(spec.executable) + ": " + reason;
+}
+
+// Forks and execs `plan` (made from `spec`): the child's process id, or -1 with `error` naming why the
+// program could not run (a child that failed before its exec has been reaped then).
+pid_t startChild(const ChildSpec& spec, const ExecPlan& plan, std::string& error) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        error = quoted(spec.executable) + ": " + std::strerror(errno);
+        return -1;
+    }
+    const UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd = aboveStandardStreams(UniqueFd(ends[1]));
+    if (!writeEnd.valid()) {
+        error = quoted(spec.executable) + ": " + std::strerror(errno);
+        return -1;
+    }
+
+    // No handler of the shell's may run in the child before it has reset them: block everything across
+    // the fork.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        becomeChild(plan, writeEnd.get());
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    writeEnd.reset();  // the child's copy is the one that tells
+    if (pid < 0) {
+        error = quoted(spec.executable) + ": " + std::strerror(forkError);
+        return -1;
+    }
+
+    // End of file: the exec went through. A report: the child has ended, and is reaped here.
+    ChildFailure failure{};
+    ssize_t got = 0;
+    do {
+        got = ::read(readEnd.get(), &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        error = failureText(spec, failure);
+        return -1;
+    }
+    return pid;
+}
 
 // Whom the child watch tells of the end: the task's listener while the task lives. The watch holds it
 // too, so it outlives a task dropped before its child has ended.
@@ -204,8 +290,6 @@ class SpawnedChild final : public ChildTask {
     void onEnd(std::function<void(ChildExit)> ended) override { listener_->ended = std::move(ended); }
 
   private:
-    // What a child that failed at `failure` says to the user.
-    std::string failureText(const ChildFailure& failure) const;
     void signal(int number) {
         if (isRunning()) {
             ::kill(pid_, number);
@@ -226,54 +310,9 @@ bool SpawnedChild::launch(std::string& error) {
     }
     launched_ = true;
     exited_ = true;  // until a child runs
-    const ExecPlan plan(spec_);
-
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        error = "“" + spec_.executable + "”: " + std::strerror(errno);
-        return false;
-    }
-    const UniqueFd readEnd(ends[0]);
-    UniqueFd writeEnd(ends[1]);
-    if (writeEnd.get() <= STDERR_FILENO) {
-        // Above the standard streams, which the child replaces before it is done with the pipe.
-        const int moved = ::fcntl(writeEnd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        const int moveError = errno;
-        writeEnd = UniqueFd(moved);
-        if (!writeEnd.valid()) {
-            error = "“" + spec_.executable + "”: " + std::strerror(moveError);
-            return false;
-        }
-    }
-
-    // No handler of the shell's may run in the child before it has reset them: block everything across
-    // the fork. The shell forks from its main thread, the one whose end the death signal follows.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        becomeChild(plan, writeEnd.get());
-    }
-    const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    writeEnd.reset();
+    // The shell forks from its main thread, the one whose end the death signal follows.
+    const pid_t pid = startChild(spec_, ExecPlan(spec_), error);
     if (pid < 0) {
-        error = "“" + spec_.executable + "”: " + std::strerror(forkError);
-        return false;
-    }
-
-    // End of file: the exec went through. A report: the child has ended, and is reaped here.
-    ChildFailure failure{};
-    ssize_t got = 0;
-    do {
-        got = ::read(readEnd.get(), &failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof failure)) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        error = failureText(failure);
         return false;
     }
     pid_ = pid;
@@ -284,19 +323,6 @@ bool SpawnedChild::launch(std::string& error) {
     g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, childEnded, new SharedListener(listener_),
                            releaseListener);
     return true;
-}
-
-std::string SpawnedChild::failureText(const ChildFailure& failure) const {
-    const std::string reason = std::strerror(failure.error);
-    if (failure.step == Step::workingDirectory) {
-        return "working directory “" + spec_.workingDirectory + "”: " + reason;
-    }
-    // The kernel says ENOENT for a missing interpreter too: the program itself is there.
-    if (failure.step == Step::exec && failure.error == ENOENT &&
-        ::access(spec_.executable.c_str(), X_OK) == 0) {
-        return "“" + spec_.executable + "”: its interpreter was not found (" + reason + ")";
-    }
-    return "“" + spec_.executable + "”: " + reason;
 }
 
 bool SpawnedChild::isRunning() {
@@ -318,10 +344,142 @@ bool SpawnedChild::isRunning() {
     return false;
 }
 
+// --- A bounded run, on the caller's thread. ---
+
+constexpr std::size_t kErrorOutputKept = 4096;
+
+// A pipe whose write end is for the child: above the standard streams, both ends close-on-exec.
+bool childPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return false;
+    }
+    readEnd = UniqueFd(ends[0]);
+    writeEnd = aboveStandardStreams(UniqueFd(ends[1]));
+    return writeEnd.valid();
+}
+
+// Reads what `fd` has now without waiting; false once it is at its end (or broken).
+bool readAvailable(int fd, const std::function<void(const char*, std::size_t)>& got) {
+    std::array<char, 1024> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            got(buffer.data(), static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return n < 0 && errno == EAGAIN;
+    }
+}
+
+void waitForExit(pid_t pid, int& status) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<ChildTask> SpawningLauncher::prepare(ChildSpec spec) {
     return std::make_shared<SpawnedChild>(std::move(spec));
+}
+
+BoundedRunResult runBounded(const BoundedRun& run) {
+    BoundedRunResult result;
+    const std::string& program = run.child.executable;
+    UniqueFd errorRead;
+    UniqueFd errorWrite;
+    UniqueFd outputRead;
+    UniqueFd outputWrite;
+    if (!childPipe(errorRead, errorWrite) || (run.readyBytes > 0 && !childPipe(outputRead, outputWrite))) {
+        result.error = quoted(program) + ": " + std::strerror(errno);
+        return result;
+    }
+    if (run.readyBytes == 0 && run.child.outputFd < 0) {
+        outputWrite = aboveStandardStreams(UniqueFd(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
+    }
+    ExecPlan plan(run.child);
+    plan.outputFd = outputWrite.valid() ? outputWrite.get() : run.child.outputFd;
+    plan.errorFd = errorWrite.get();
+    const pid_t pid = startChild(run.child, plan, result.error);
+    errorWrite.reset();
+    outputWrite.reset();
+    if (pid < 0) {
+        return result;
+    }
+    for (const auto& fd : {errorRead.get(), outputRead.get()}) {
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        }
+    }
+    // Its end wakes the wait below; without pidfd (kernels before 5.3) the wait looks every 10 ms. (The
+    // call, not glibc 2.36's wrapper, whose header leaves it without C linkage.)
+    const UniqueFd exitWatch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+
+    auto keepErrorOutput = [&](const char* data, std::size_t size) {
+        result.errorOutput.append(data, std::min(size, kErrorOutputKept - result.errorOutput.size()));
+    };
+    auto countReadyBytes = [&](const char*, std::size_t size) { result.readyBytesSeen += size; };
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(run.limitSeconds);
+    int status = 0;
+    result.end = BoundedRunResult::End::TimedOut;
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            result.end = BoundedRunResult::End::Exited;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        std::vector<pollfd> watched;
+        for (const int fd : {errorRead.get(), outputRead.get(), exitWatch.get(), run.cancelFd}) {
+            if (fd >= 0) {
+                watched.push_back({fd, POLLIN, 0});
+            }
+        }
+        const int timeout =
+            static_cast<int>(exitWatch.valid() ? left.count() : std::min<long>(left.count(), 10));
+        if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR) {
+            break;
+        }
+        for (const pollfd& entry : watched) {
+            if (entry.revents == 0) {
+                continue;
+            }
+            if (entry.fd == run.cancelFd) {
+                result.end = BoundedRunResult::End::Cancelled;
+            } else if (entry.fd == errorRead.get() && !readAvailable(entry.fd, keepErrorOutput)) {
+                errorRead.reset();
+            } else if (entry.fd == outputRead.get() && (!readAvailable(entry.fd, countReadyBytes) ||
+                                                        result.readyBytesSeen >= run.readyBytes)) {
+                // Closed once it has said it is ready: the hang-up it waits for to end.
+                outputRead.reset();
+            }
+        }
+        if (result.end == BoundedRunResult::End::Cancelled) {
+            break;
+        }
+    }
+    if (result.end != BoundedRunResult::End::Exited) {
+        // Whatever it started under its own namespaces dies with it (bwrap --die-with-parent).
+        ::kill(pid, SIGKILL);
+        waitForExit(pid, status);
+        return result;
+    }
+    // What it wrote before its end; a descendant that still holds the pipe is not waited for.
+    if (errorRead.valid()) {
+        readAvailable(errorRead.get(), keepErrorOutput);
+    }
+    if (outputRead.valid()) {
+        readAvailable(outputRead.get(), countReadyBytes);
+    }
+    result.exit = exitFrom(status);
+    return result;
 }
 
 }  // namespace halvik::platform

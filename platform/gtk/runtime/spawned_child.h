@@ -9,7 +9,13 @@
 // never reap it. isRunning() looks with waitid(WNOWAIT),
 // without reaping, so it also answers correctly while the main loop is blocked. Main thread only: the
 // death signal fires when the forking thread ends.
+//
+// runBounded runs a short program to its end (a trial), started the same way, from any thread and
+// without the main loop: it waits for the end itself, never longer than the run's limit.
 #pragma once
+
+#include <cstddef>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -19,5 +25,31 @@ class SpawningLauncher final : public ProcessLauncher {
   public:
     std::shared_ptr<ChildTask> prepare(ChildSpec spec) override;
 };
+
+struct BoundedRun {
+    // Its standard output goes to `child.outputFd` (dropped when that is -1) unless readyBytes is set;
+    // its standard error is kept.
+    ChildSpec child;
+    double limitSeconds = 5.0;
+    // For a program that says it is ready by writing to its standard output and then runs until that is
+    // closed (xdg-dbus-proxy --fd=1): the output is read and closed once this many bytes have come.
+    std::size_t readyBytes = 0;
+    // Once this descriptor is readable (or its other end is closed), the run is given up at once.
+    int cancelFd = -1;
+};
+
+struct BoundedRunResult {
+    // NotStarted: the program could not run. TimedOut and Cancelled: it was killed and reaped.
+    enum class End { NotStarted, Exited, TimedOut, Cancelled };
+    End end = End::NotStarted;
+    std::string error;  // why it could not run
+    ChildExit exit;     // how it ended, for Exited
+    std::size_t readyBytesSeen = 0;
+    std::string errorOutput;  // the first 4 KiB it wrote to standard error
+};
+
+// Runs `run` to its end. The child gets the death signal when the calling thread ends: call it from a
+// thread that outlives the call (any thread does, since the call waits for the child).
+BoundedRunResult runBounded(const BoundedRun& run);
 
 }  // namespace halvik::platform

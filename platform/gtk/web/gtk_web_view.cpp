@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/gtk/web/editing.h"
-#include "platform/gtk/web/web_context.h"
 #include "platform/gtk/web/web_navigation_action.h"
 
 namespace halvik::platform {
@@ -23,12 +22,13 @@ LoadFailure classify(const GError* error, bool stoppedByLimit) {
 
 }  // namespace
 
-GtkWebView::GtkWebView(const WebViewSettings& settings, PageEvents& events, PageRequests& requests,
-                       NoticeSink& notices, unsigned loadLimitSeconds)
+GtkWebView::GtkWebView(ShellWebContext& context, const WebViewSettings& settings, PageEvents& events,
+                       PageRequests& requests, NoticeSink& notices, unsigned loadLimitSeconds)
     : loadLimitSeconds_(loadLimitSeconds),
       events_(events),
       notices_(notices),
-      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(shellWebContext(notices))))),
+      contextNotices_(context.listen(notices)),
+      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context.context())))),
       pending_(g_cancellable_new()),
       popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }, notices),
       downloads_(view_.get(), requests),
@@ -48,10 +48,10 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, PageEvents& events, Page
         const GdkRGBA clear{1.0, 1.0, 1.0, 0.0};
         webkit_web_view_set_background_color(view_.get(), &clear);
     }
-    for (const auto& notice :
-         setSpellChecking(webkit_web_view_get_context(view_.get()), settings.spellingLanguages)) {
-        runGuarded("spelling notice", [&] { notices_.platformNotice(notice); });
-    }
+    // Loading the dictionaries takes a while (a third of a second on a busy machine): not while the
+    // window is being made, when nothing else (SIGTERM among it) is answered, but once the loop runs.
+    spellingLanguages_ = settings.spellingLanguages;
+    spelling_.reset(g_idle_add(&GtkWebView::setUpSpelling, this));
     WebKitWebView* view = view_.get();
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(&GtkWebView::decidePolicy), this);
     connections_.emplace_back(view, "create", G_CALLBACK(&GtkWebView::createRequested), this);
@@ -63,6 +63,7 @@ GtkWebView::GtkWebView(const WebViewSettings& settings, PageEvents& events, Page
 }
 
 GtkWebView::~GtkWebView() {
+    spelling_.remove();
     g_cancellable_cancel(pending_.get());
     connections_.clear();
     loadLimit_.remove();
@@ -254,6 +255,18 @@ void GtkWebView::limitedLoadAnswered() {
     if (limitedLoadStarted_) {
         loadLimit_.remove();
     }
+}
+
+gboolean GtkWebView::setUpSpelling(gpointer self) {
+    auto* webView = static_cast<GtkWebView*>(self);
+    webView->spelling_.forget();
+    runGuarded("spelling", [webView] {
+        for (const auto& notice : setSpellChecking(webkit_web_view_get_context(webView->view_.get()),
+                                                   webView->spellingLanguages_)) {
+            webView->notices_.platformNotice(notice);
+        }
+    });
+    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkWebView::loadTimedOut(gpointer self) {

@@ -5,8 +5,8 @@
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), permissions and notifications
 // (web_permissions.h) and the web inspector (developer_tools.h) through the parts it owns; spell checking
-// on the shell's web context. Created by GtkDesktop; used by the page through WebView, main thread
-// only.
+// on the desktop's web context, whose notices its NoticeSink gets while the view lives. Created by
+// GtkDesktop; used by the page through WebView, main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -21,9 +21,10 @@
 
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
-#include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/user_actions.h"
+#include "platform/gtk/web/web_context.h"
 #include "platform/gtk/web/web_downloads.h"
 #include "platform/gtk/web/web_file_chooser.h"
 #include "platform/gtk/web/web_permissions.h"
@@ -35,10 +36,10 @@ namespace halvik::platform {
 
 class GtkWebView final : public WebView {
   public:
-    // The listeners must outlive the view. `loadLimitSeconds`: how long loadUri waits for an answer before
-    // it stops the load.
-    GtkWebView(const WebViewSettings& settings, PageEvents& events, PageRequests& requests,
-               NoticeSink& notices, unsigned loadLimitSeconds = 60);
+    // `context` and the listeners must outlive the view. `loadLimitSeconds`: how long loadUri waits for an
+    // answer before it stops the load.
+    GtkWebView(ShellWebContext& context, const WebViewSettings& settings, PageEvents& events,
+               PageRequests& requests, NoticeSink& notices, unsigned loadLimitSeconds = 60);
     GtkWebView(const GtkWebView&) = delete;
     GtkWebView& operator=(const GtkWebView&) = delete;
     ~GtkWebView() override;
@@ -73,6 +74,7 @@ class GtkWebView final : public WebView {
     static void titleRead(GObject* view, GAsyncResult* result, gpointer self);
     static void titleNotified(GObject*, GParamSpec*, gpointer self);
     static gboolean loadTimedOut(gpointer self);
+    static gboolean setUpSpelling(gpointer self);
 
     // How many addresses answered "save only" are remembered until their response comes.
     static constexpr std::size_t kSaveOnlyKept = 8;
@@ -88,6 +90,8 @@ class GtkWebView final : public WebView {
     const unsigned loadLimitSeconds_;
     PageEvents& events_;
     NoticeSink& notices_;
+    // Before the view: the context's notices reach this view's sink from the moment it is made.
+    ShellWebContext::Listening contextNotices_;
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GCancellable> pending_;  // cancels script results still on their way when the view goes
     WebPopups popups_;
@@ -103,6 +107,8 @@ class GtkWebView final : public WebView {
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
     std::deque<std::string> saveOnly_;
     std::size_t refused_ = 0;
+    std::vector<std::string> spellingLanguages_;
+    SourceHandle spelling_;            // sets them on the context once the main loop runs
     SourceHandle loadLimit_;           // stops a load that has had no answer within its time limit
     bool limitedLoadStarted_ = false;  // the load loadLimit_ watches has reported WEBKIT_LOAD_STARTED
     bool stoppedByLimit_ = false;      // the next cancellation is the limit's, not a newer load's

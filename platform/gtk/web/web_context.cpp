@@ -1,24 +1,20 @@
 #include "platform/gtk/web/web_context.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <sstream>
+#include <exception>
 #include <system_error>
-#include <thread>
+#include <utility>
 
+#include "platform/files.h"
+#include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/low_memory.h"
-#include "platform/unique_fd.h"
-
-extern char** environ;
 
 namespace halvik::platform {
 namespace {
@@ -32,154 +28,11 @@ std::string errorText(int error) {
     return std::generic_category().message(error);
 }
 
-// The first line of `text`, trimmed; what a failing program says first is usually the reason.
-std::string firstLine(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return line;
-}
-
-bool isExecutable(const std::filesystem::path& file) {
-    struct stat info {};
-    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0;
-}
-
-void removeGroupAndOthers(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::permissions(
-        path, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
-        std::filesystem::perm_options::remove | std::filesystem::perm_options::nofollow, ignored);
-}
-
-// How a trial run ended: success, or why not (its exit status or signal and the first line it printed on
-// standard error, or why it could not run or had to be killed).
-struct TrialResult {
-    bool succeeded = false;
-    std::string reason;
-};
-
-// Runs `argv` with no input, its output dropped and its error output kept, for at most `limit` seconds.
-
-TrialResult runBounded(const std::vector<std::string>& argv, double limit) {
-    std::array<int, 2> pipe{};
-    if (::pipe2(pipe.data(), O_CLOEXEC) != 0) {
-        return {false, "no pipe: " + errorText(errno)};
-    }
-    UniqueFd readEnd(pipe[0]);
-    UniqueFd writeEnd(pipe[1]);
-    ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDERR_FILENO);
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    writeEnd.reset();
-    if (spawned != 0) {
-        return {false, "cannot run " + argv[0] + ": " + errorText(spawned)};
-    }
-
-    std::string output;
-    auto drain = [&] {
-        std::array<char, 512> buffer{};
-        for (ssize_t n;
-             output.size() < 4096 && (n = ::read(readEnd.get(), buffer.data(), buffer.size())) > 0;) {
-            output.append(buffer.data(), static_cast<std::size_t>(n));
-        }
-    };
-    // Polled rather than waited for: a trial that hangs (a namespace call stuck in a container) must not
-    // hang the start. The poll is short, and a working bubblewrap ends within a few of them.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-        drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (ended == 0) {
-        // Its own sandboxed child dies with it (--die-with-parent).
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        std::ostringstream seconds;
-        seconds << limit;
-        return {false, "a trial run of " + argv[0] + " did not end within " + seconds.str() + " s"};
-    }
-    drain();
-    if (ended < 0) {
-        return {false, "a trial run of " + argv[0] + " was lost: " + errorText(errno)};
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return {true, {}};
-    }
-    std::string reason = "a trial run of " + argv[0] + " failed (" +
-                         (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
-                                            : "signal " + std::to_string(WTERMSIG(status))) +
-                         ")";
-    if (const std::string said = firstLine(output); !said.empty()) {
-        reason += ": " + said;
-    }
-    return {false, reason};
-}
-
 }  // namespace
 
 WebDataFolders defaultWebDataFolders() {
     return {std::filesystem::path(g_get_user_data_dir()) / kFolderName,
             std::filesystem::path(g_get_user_cache_dir()) / kFolderName};
-}
-
-std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> missing;
-    for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
-        struct stat info {};
-        if (::lstat(p.c_str(), &info) == 0) {
-            break;
-        }
-        missing.push_back(p);
-        if (p == p.parent_path()) {
-            break;
-        }
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        // chmod after mkdir: the umask must neither loosen nor tighten it.
-        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
-            return "cannot create " + it->string() + ": " + errorText(errno);
-        }
-        ::chmod(it->c_str(), 0700);
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        return "cannot use " + folder.string() + ": " + errorText(errno);
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        return "cannot use " + folder.string() + ": " + errorText(ENOTDIR);
-    }
-    if (::chmod(folder.c_str(), 0700) != 0) {
-        return "cannot make " + folder.string() + " private: " + errorText(errno);
-    }
-    tightenBelow(folder);
-    return std::nullopt;
-}
-
-void tightenBelow(const std::filesystem::path& folder) {
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             folder, std::filesystem::directory_options::skip_permission_denied, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_symlink(error)) {
-            removeGroupAndOthers(it->path());
-        }
-    }
 }
 
 CookieStoreCheck setAsideDamagedCookieStore(const std::filesystem::path& store) {
@@ -215,74 +68,8 @@ CookieStoreCheck setAsideDamagedCookieStore(const std::filesystem::path& store) 
             false};
 }
 
-std::optional<std::string> sandboxUnavailable(const SandboxTools& tools) {
-    for (const auto& tool : {tools.bubblewrap, tools.dbusProxy}) {
-        if (!isExecutable(tool)) {
-            return tool.string() + " is missing (install bubblewrap and xdg-dbus-proxy)";
-        }
-    }
-    // The namespaces the web process is given, on a read-only view of this system.
-    const TrialResult trial = runBounded({tools.bubblewrap.string(), "--unshare-all", "--die-with-parent",
-                                          "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "true"},
-                                         tools.trialLimitSeconds);
-    if (!trial.succeeded) {
-        return trial.reason;
-    }
-    return std::nullopt;
-}
-
 void quietMemoryPressureMonitor() {
     ::setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", /*overwrite=*/0);
-}
-
-WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& tools) {
-    WebContext made;
-    std::optional<std::string> folderProblem = preparePrivateFolder(folders.data);
-    if (!folderProblem) {
-        folderProblem = preparePrivateFolder(folders.cache);
-    }
-    const std::filesystem::path store = folders.data / kCookieStoreName;
-    CookieStoreCheck cookies;
-    if (!folderProblem) {
-        cookies = setAsideDamagedCookieStore(store);
-    }
-
-    GObjectPtr<WebKitWebsiteDataManager> manager;
-    // WebKit's network process writes all of the web data, and its folders and SQLite files follow the
-    // umask it started with (0755 and 0644 under the usual 022). It starts while the context is set up
-    // (the cookie policy set below, WebKit's default, makes sure of it; webkit_website_data_manager_fetch
-    // there crashed WebKit 2.50 when no cookie store was set), so a private umask for that moment alone
-    // keeps everything it writes private, while the shell's other children keep the user's umask. It also
-    // writes downloads, so a saved file is 0600: a CRM export holds customers' data.
-    const mode_t previous = ::umask(077);
-    if (folderProblem) {
-        manager.reset(webkit_website_data_manager_new_ephemeral());
-        made.notices.push_back("web data: " + *folderProblem +
-                               ": logins and page data are kept in memory for this run");
-    } else {
-        manager.reset(webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
-                                                      "base-cache-directory", folders.cache.c_str(),
-                                                      nullptr));
-        if (cookies.notice) {
-            made.notices.push_back("web data: " + *cookies.notice);
-        }
-        if (!cookies.keepInMemory) {
-            webkit_cookie_manager_set_persistent_storage(
-                webkit_website_data_manager_get_cookie_manager(manager.get()), store.c_str(),
-                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-        }
-    }
-    made.context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
-    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager.get()),
-                                            WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
-    ::umask(previous);
-
-    if (const auto why = sandboxUnavailable(tools)) {
-        made.notices.push_back("the page runs unconfined (no sandbox): " + *why);
-    } else {
-        webkit_web_context_set_sandbox_enabled(made.context.get(), TRUE);
-    }
-    return made;
 }
 
 std::string lowMemoryNotice(int level) {
@@ -320,25 +107,148 @@ std::vector<std::string> setSpellChecking(WebKitWebContext* context,
     return notices;
 }
 
-WebKitWebContext* shellWebContext(NoticeSink& events) {
-    // One per process, as WebKit's own default context is; it lives until the program ends.
-    static WebContext shell;
-    static std::optional<LowMemoryWatch> lowMemory;
-    if (!shell.context) {
-        shell = createWebContext(defaultWebDataFolders());
-        for (const auto& notice : shell.notices) {
-            g_message("%s", notice.c_str());
-            events.platformNotice(notice);
-        }
-        // Stands in for WebKit's own monitor, switched off by quietMemoryPressureMonitor.
-        lowMemory.emplace([&events](int level) {
-            webkit_website_data_manager_clear(
-                webkit_web_context_get_website_data_manager(shell.context.get()),
-                WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
-            events.platformNotice(lowMemoryNotice(level));
-        });
+WebContextPreparation prepareWebContext(const WebDataFolders& folders, const SandboxTools& tools,
+                                        int cancelFd) {
+    WebContextPreparation prepared;
+    prepared.folderProblem = preparePrivateFolder(folders.data);
+    if (!prepared.folderProblem) {
+        prepared.folderProblem = preparePrivateFolder(folders.cache);
     }
-    return shell.context.get();
+    if (!prepared.folderProblem) {
+        prepared.cookies = setAsideDamagedCookieStore(folders.data / kCookieStoreName);
+    }
+    prepared.noSandbox = sandboxUnavailable(tools, cancelFd);
+    return prepared;
+}
+
+ShellWebContext::ShellWebContext(WebDataFolders folders, SandboxTools tools) : folders_(std::move(folders)) {
+    std::array<int, 2> cancel{};
+    if (::pipe2(cancel.data(), O_CLOEXEC) == 0) {
+        cancelRead_.reset(cancel[0]);
+        cancelWrite_.reset(cancel[1]);
+    }
+    preparation_ = std::async(
+        std::launch::async, [folders = folders_, tools = std::move(tools), cancel = cancelRead_.get()] {
+            try {
+                return prepareWebContext(folders, tools, cancel);
+            } catch (const std::exception& error) {
+                // Nothing of it can be counted on: data in memory, no sandbox.
+                const std::string why = std::string("the preparation failed: ") + error.what();
+                return WebContextPreparation{.folderProblem = why, .cookies = {}, .noSandbox = why};
+            }
+        });
+}
+
+ShellWebContext::~ShellWebContext() {
+    cancelWrite_.reset();
+    if (preparation_.valid()) {
+        preparation_.wait();
+    }
+}
+
+bool ShellWebContext::waitPrepared(std::chrono::milliseconds limit) {
+    return !preparation_.valid() || preparation_.wait_for(limit) == std::future_status::ready;
+}
+
+WebKitWebContext* ShellWebContext::context() {
+    if (context_) {
+        return context_.get();
+    }
+    const WebContextPreparation prepared = preparation_.get();
+    std::vector<std::string> notices;
+    const std::filesystem::path store = folders_.data / kCookieStoreName;
+
+    GObjectPtr<WebKitWebsiteDataManager> manager;
+    // WebKit's network process writes all of the web data, and its folders and SQLite files follow the
+    // umask it started with (0755 and 0644 under the usual 022). It starts while the context is set up
+    // (the cookie policy set below, WebKit's default, makes sure of it; webkit_website_data_manager_fetch
+    // there crashed WebKit 2.50 when no cookie store was set), so a private umask for that moment alone
+    // keeps everything it writes private, while the shell's other children keep the user's umask. It also
+    // writes downloads, so a saved file is 0600: a CRM export holds customers' data.
+    const mode_t previous = ::umask(077);
+    if (prepared.folderProblem) {
+        manager.reset(webkit_website_data_manager_new_ephemeral());
+        notices.push_back("web data: " + *prepared.folderProblem +
+                          ": logins and page data are kept in memory for this run");
+    } else {
+        manager.reset(webkit_website_data_manager_new("base-data-directory", folders_.data.c_str(),
+                                                      "base-cache-directory", folders_.cache.c_str(),
+                                                      nullptr));
+        if (prepared.cookies.notice) {
+            notices.push_back("web data: " + *prepared.cookies.notice);
+        }
+        if (!prepared.cookies.keepInMemory) {
+            webkit_cookie_manager_set_persistent_storage(
+                webkit_website_data_manager_get_cookie_manager(manager.get()), store.c_str(),
+                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        }
+    }
+    context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                            WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+    ::umask(previous);
+
+    if (prepared.noSandbox) {
+        notices.push_back("the page runs unconfined (no sandbox): " + *prepared.noSandbox);
+    } else {
+        webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
+    }
+    // Stands in for WebKit's own monitor, switched off by quietMemoryPressureMonitor.
+    lowMemory_ = std::make_unique<LowMemoryWatch>([this](int level) { memoryLow(level); });
+    for (const auto& notice : notices) {
+        notify(notice);
+    }
+    return context_.get();
+}
+
+void ShellWebContext::memoryLow(int level) {
+    if (context_) {
+        webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(context_.get()),
+                                          WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
+    }
+    notify(lowMemoryNotice(level));
+}
+
+ShellWebContext::Listening ShellWebContext::listen(NoticeSink& sink) {
+    sinks_.push_back(&sink);
+    Listening listening(this, &sink);
+    if (!listenedTo_) {
+        listenedTo_ = true;
+        for (const auto& line : std::exchange(kept_, {})) {
+            sink.platformNotice(line);
+        }
+    }
+    return listening;
+}
+
+ShellWebContext::Listening::Listening(Listening&& other) noexcept
+    : context_(std::exchange(other.context_, nullptr)), sink_(other.sink_) {}
+
+ShellWebContext::Listening::~Listening() {
+    if (context_ != nullptr) {
+        // One entry: the same sink may listen twice.
+        auto& sinks = context_->sinks_;
+        if (const auto it = std::find(sinks.begin(), sinks.end(), sink_); it != sinks.end()) {
+            sinks.erase(it);
+        }
+    }
+}
+
+void ShellWebContext::notify(const std::string& line) {
+    g_message("%s", line.c_str());
+    if (!listenedTo_) {
+        if (kept_.size() < kNoticesKept) {
+            kept_.push_back(line);
+        }
+        return;
+    }
+    // A sink may stop listening (its window closed) while the line goes round: only those still there.
+    const std::vector<NoticeSink*> listening = sinks_;
+    for (NoticeSink* sink : listening) {
+        if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end()) {
+            sink->platformNotice(line);
+        }
+    }
 }
 
 }  // namespace halvik::platform

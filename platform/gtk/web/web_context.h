@@ -1,20 +1,32 @@
-// The web context of the shell's web view: web data kept like a browser's, in private folders of the
+// The web context of the shell's web views: web data kept like a browser's, in private folders of the
 // program's own (cookies in an SQLite store, localStorage, IndexedDB and the HTTP cache beside it), and
 // the page's web process under bubblewrap where the machine can run it. What went wrong on the way (a
 // damaged cookie store, a folder that cannot be made, no sandbox) comes back as notices, one line each,
-// for the application log; the context is made whatever happens. The steps are free functions so that
-// tests run them on folders and programs of their own. Main thread only.
+// for the application log; the context is made whatever happens.
+//
+// ShellWebContext is the one context of a desktop (GtkDesktop owns it and hands it to every view it
+// makes). Its preparation (the folders, the cookie store, the sandbox trial) starts when it is
+// constructed, on a thread of its own, so that the main thread stays free meanwhile; the WebKit context
+// is made on the main thread afterwards, before the launch or when the first view asks for it. Its
+// notices go to standard error and to the sinks listening at the time (each view's, while it lives);
+// those that come before any sink has listened wait for the first one. Main thread only, the
+// preparation excepted.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
+#include "platform/gtk/web/sandbox_trial.h"
+#include "platform/unique_fd.h"
 
 namespace halvik::platform {
 
@@ -28,14 +40,6 @@ struct WebDataFolders {
 // $XDG_DATA_HOME/halvik-crm and $XDG_CACHE_HOME/halvik-crm.
 WebDataFolders defaultWebDataFolders();
 
-// Makes `folder` and its missing parents 0700, and takes every permission for group and others from what
-// is already inside it (an older run may have left 0755 folders and 0644 files). The error text when
-// `folder` cannot be made a folder.
-std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder);
-
-// Takes every permission for group and others from what lies below `folder`. Failures are ignored.
-void tightenBelow(const std::filesystem::path& folder);
-
 // A cookie store that is not an SQLite database (or cannot be read) is moved aside as `store` +
 // ".damaged", replacing an older one. The notice to log when that happened; with `keepInMemory` set,
 // the store could not even be moved and must not be used this run.
@@ -45,32 +49,12 @@ struct CookieStoreCheck {
 };
 CookieStoreCheck setAsideDamagedCookieStore(const std::filesystem::path& store);
 
-// Where WebKitGTK runs its sandbox from (compiled into WebKit; PATH is not searched).
-struct SandboxTools {
-    std::filesystem::path bubblewrap = "/usr/bin/bwrap";
-    std::filesystem::path dbusProxy = "/usr/bin/xdg-dbus-proxy";
-    double trialLimitSeconds = 5.0;
-};
-
-// None when the web process can run under bubblewrap here: both tools are there and a trial run of
-// bubblewrap in new namespaces succeeds within the limit (a trial that overruns is killed and waited for).
-// Otherwise why it cannot.
-std::optional<std::string> sandboxUnavailable(const SandboxTools& tools = {});
-
 // WebKit's own memory monitor in this process reads /proc/meminfo every 5 s for as long as the program
 // runs: more than everything else the idle shell does. Unless the user's environment already decides
 // (WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR), it is switched off; the page's web process goes on watching
-// its own footprint, and the desktop's low-memory warnings take the monitor's place (watchLowMemory).
+// its own footprint, and the desktop's low-memory warnings take the monitor's place (ShellWebContext).
 // Call before any thread starts: WebKit reads the variable once, when the first context is made.
 void quietMemoryPressureMonitor();
-
-struct WebContext {
-    GObjectPtr<WebKitWebContext> context;
-    std::vector<std::string> notices;
-};
-
-// A new context on `folders` (in memory when they cannot be used), sandboxed when `tools` allow it.
-WebContext createWebContext(const WebDataFolders& folders, const SandboxTools& tools = {});
 
 // What the log says when the desktop warned of low memory at `level` (GMemoryMonitorWarningLevel) and the
 // web view's memory cache was given back.
@@ -81,9 +65,73 @@ std::string lowMemoryNotice(int level);
 std::vector<std::string> setSpellChecking(WebKitWebContext* context,
                                           const std::vector<std::string>& languages);
 
-// The shell's one context, made on the first call on the default folders; its notices go to `events`
-// (and to standard error) then. Later calls return the same context. From then on, each low-memory
-// warning of the desktop empties the context's memory cache, with a notice.
-WebKitWebContext* shellWebContext(NoticeSink& events);
+// What the context needs settled before WebKit's own part is made. Any thread.
+struct WebContextPreparation {
+    std::optional<std::string> folderProblem;  // the data cannot be kept on disk: why
+    CookieStoreCheck cookies;
+    std::optional<std::string> noSandbox;  // why the page runs unconfined
+};
+
+// Makes the folders private (folderProblem when one cannot be used), sets a damaged cookie store aside and
+// runs the sandbox trial (given up once `cancelFd` is readable).
+WebContextPreparation prepareWebContext(const WebDataFolders& folders, const SandboxTools& tools,
+                                        int cancelFd = -1);
+
+class LowMemoryWatch;
+
+class ShellWebContext {
+  public:
+    // Starts the preparation on `folders` with `tools`.
+    ShellWebContext(WebDataFolders folders, SandboxTools tools);
+    ShellWebContext(const ShellWebContext&) = delete;
+    ShellWebContext& operator=(const ShellWebContext&) = delete;
+    // Gives up a preparation still under way (a trial run is killed) and waits for its thread.
+    ~ShellWebContext();
+
+    // Waits at most `limit` for the preparation; whether it is done.
+    bool waitPrepared(std::chrono::milliseconds limit);
+
+    // The WebKit context, made at the first call (after waiting for the preparation), with a notice for
+    // each problem met on the way. From then on each low-memory warning of the desktop empties its memory
+    // cache, with a notice.
+    WebKitWebContext* context();
+
+    // While the returned object lives, the context's notices go to `sink` too. The first sink to listen
+    // also gets those that came before it.
+    class Listening {
+      public:
+        Listening(Listening&& other) noexcept;
+        Listening& operator=(Listening&&) = delete;
+        Listening(const Listening&) = delete;
+        ~Listening();
+
+      private:
+        friend class ShellWebContext;
+        Listening(ShellWebContext* context, NoticeSink* sink) : context_(context), sink_(sink) {}
+        ShellWebContext* context_;
+        NoticeSink* sink_;
+    };
+    [[nodiscard]] Listening listen(NoticeSink& sink);
+
+    // The desktop warned that memory is low at `level` (GMemoryMonitorWarningLevel): the memory cache
+    // is given back. Called by the low-memory watch.
+    void memoryLow(int level);
+
+  private:
+    void notify(const std::string& line);
+
+    // Kept for the first sink, up to this many.
+    static constexpr std::size_t kNoticesKept = 32;
+
+    const WebDataFolders folders_;
+    UniqueFd cancelRead_;
+    UniqueFd cancelWrite_;  // closed to give the preparation up
+    std::future<WebContextPreparation> preparation_;
+    GObjectPtr<WebKitWebContext> context_;
+    std::unique_ptr<LowMemoryWatch> lowMemory_;
+    std::vector<NoticeSink*> sinks_;
+    bool listenedTo_ = false;
+    std::vector<std::string> kept_;  // notices from before the first sink
+};
 
 }  // namespace halvik::platform

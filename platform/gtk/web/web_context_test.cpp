@@ -1,10 +1,6 @@
-// The steps behind the web view's context, on real folders and programs: private web data folders (also
-// ones an older run left open), a damaged cookie store set aside, and the sandbox trial with a working,
-// a refusing and a hanging bubblewrap.
+// The steps behind the web view's context, on real files: a damaged cookie store set aside (private
+// folders are files_test.cpp's, the sandbox trial sandbox_trial_test.cpp's).
 #include "platform/gtk/web/web_context.h"
-
-#include <signal.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -13,54 +9,8 @@
 namespace halvik::platform {
 namespace {
 
-using testing::permissions;
 using testing::readFile;
 using testing::writeFile;
-
-TEST(WebDataFolders, AreMadePrivateWhateverTheUmaskAndWhatAnOlderRunLeft) {
-    testing::TempDir temp;
-    const mode_t oldMask = ::umask(0);
-    const auto fresh = temp / "share/halvik-crm";
-    EXPECT_EQ(preparePrivateFolder(fresh), std::nullopt);
-
-    // What WebKit wrote under the usual umask before the folders were private.
-    const auto old = temp / "old";
-    std::filesystem::create_directories(old / "localstorage");
-    writeFile(old / "localstorage/page.localstorage", "x");
-    writeFile(old / "cookies.sqlite", "");
-    for (const auto& path : {old, old / "localstorage"}) {
-        ::chmod(path.c_str(), 0755);
-    }
-    for (const auto& path : {old / "localstorage/page.localstorage", old / "cookies.sqlite"}) {
-        ::chmod(path.c_str(), 0644);
-    }
-    EXPECT_EQ(preparePrivateFolder(old), std::nullopt);
-    ::umask(oldMask);
-
-    EXPECT_EQ(permissions(temp / "share"), 0700u);
-    EXPECT_EQ(permissions(fresh), 0700u);
-    EXPECT_EQ(permissions(old), 0700u);
-    EXPECT_EQ(permissions(old / "localstorage"), 0700u);
-    EXPECT_EQ(permissions(old / "localstorage/page.localstorage"), 0600u);
-    EXPECT_EQ(permissions(old / "cookies.sqlite"), 0600u);
-}
-
-TEST(WebDataFolders, AFolderThatCannotBeMadeIsNamed) {
-    testing::TempDir temp;
-    writeFile(temp / "file", "");
-    struct Case {
-        std::filesystem::path folder;
-        std::string says;
-    };
-    for (const Case& c :
-         {Case{temp / "file", "cannot use " + (temp / "file").string() + ": Not a directory"},
-          Case{temp / "file/halvik-crm", "cannot create " + (temp / "file/halvik-crm").string()}}) {
-        const auto problem = preparePrivateFolder(c.folder);
-        ASSERT_TRUE(problem) << c.folder;
-        EXPECT_TRUE(problem->starts_with(c.says)) << *problem;
-    }
-    EXPECT_EQ(readFile(temp / "file"), "");
-}
 
 TEST(CookieStore, OnlyADamagedStoreIsMovedAsideAndAnOlderDamagedOneReplaced) {
     testing::TempDir temp;
@@ -93,60 +43,6 @@ TEST(CookieStore, OnlyADamagedStoreIsMovedAsideAndAnOlderDamagedOneReplaced) {
             EXPECT_EQ(readFile(aside), "older garbage");
         }
     }
-}
-
-// A stand-in for bubblewrap: a shell script with `body`, made executable.
-std::filesystem::path fakeTool(const testing::TempDir& temp, const std::string& name,
-                               const std::string& body) {
-    const auto path = temp / name;
-    writeFile(path, "#!/bin/sh\n" + body + "\n");
-    ::chmod(path.c_str(), 0755);
-    return path;
-}
-
-TEST(SandboxTrial, SaysWhyTheSandboxCannotRun) {
-    testing::TempDir temp;
-    const auto proxy = fakeTool(temp, "proxy", "exit 0");
-    struct Case {
-        std::string name;
-        SandboxTools tools;
-        std::string says;
-    };
-    const Case cases[] = {
-        {"no bubblewrap", {temp / "missing-bwrap", proxy}, (temp / "missing-bwrap").string() + " is missing"},
-        {"no proxy", {proxy, temp / "missing-proxy"}, (temp / "missing-proxy").string() + " is missing"},
-        {"refused",
-         {fakeTool(temp, "refusing", "echo 'bwrap: No permissions to create new namespace' >&2\nexit 1"),
-          proxy},
-         "a trial run of " + (temp / "refusing").string() +
-             " failed (status 1): bwrap: No permissions to create new namespace"},
-        {"killed", {fakeTool(temp, "crashing", "kill -SEGV $$"), proxy}, "failed (signal 11)"},
-    };
-    for (const Case& c : cases) {
-        const auto why = sandboxUnavailable(c.tools);
-        ASSERT_TRUE(why) << c.name;
-        EXPECT_NE(why->find(c.says), std::string::npos) << c.name << ": " << *why;
-    }
-}
-
-TEST(SandboxTrial, AHangingTrialIsKilledAndWaitedFor) {
-    testing::TempDir temp;
-    const auto pidFile = temp / "pid";
-    const SandboxTools tools{fakeTool(temp, "hanging", "echo $$ >" + pidFile.string() + "\nexec sleep 600"),
-                             fakeTool(temp, "proxy", "exit 0"), 0.5};
-    const auto why = sandboxUnavailable(tools);
-    ASSERT_TRUE(why);
-    EXPECT_NE(why->find("did not end within 0.5 s"), std::string::npos) << *why;
-    const pid_t pid = std::stoi(readFile(pidFile));
-    // Gone and reaped: no process with that id is left, not even a zombie.
-    EXPECT_NE(::kill(pid, 0), 0);
-}
-
-TEST(SandboxTrial, PassesWithThisMachinesBubblewrap) {
-    const SandboxTools tools;
-    ASSERT_TRUE(::access(tools.bubblewrap.c_str(), X_OK) == 0 && ::access(tools.dbusProxy.c_str(), X_OK) == 0)
-        << "needs bwrap and xdg-dbus-proxy (scripts/setup.sh installs them)";
-    EXPECT_EQ(sandboxUnavailable(tools), std::nullopt);
 }
 
 }  // namespace

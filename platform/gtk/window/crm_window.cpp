@@ -6,10 +6,11 @@
 
 namespace halvik::platform {
 
-CRMWindow::CRMWindow(GtkApplication* application, const WindowSettings& settings,
+CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, const WindowSettings& settings,
                      const WebViewSettings& content, const WindowListeners& listeners)
     : events_(listeners.window),
-      content_(std::make_unique<GtkWebView>(content, listeners.page, listeners.requests, listeners.notices)),
+      content_(std::make_unique<GtkWebView>(context, content, listeners.page, listeners.requests,
+                                            listeners.notices)),
       window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
       dialogs_(std::make_unique<FileDialogs>(window_.get())) {
     GtkWindow* window = window_.get();

@@ -31,9 +31,9 @@ namespace halvik::platform {
 
 class CRMWindow final : public Window {
   public:
-    // `application` may be null (tests); the listeners must outlive the window.
-    CRMWindow(GtkApplication* application, const WindowSettings& settings, const WebViewSettings& content,
-              const WindowListeners& listeners);
+    // `application` may be null (tests); `context` and the listeners must outlive the window.
+    CRMWindow(GtkApplication* application, ShellWebContext& context, const WindowSettings& settings,
+              const WebViewSettings& content, const WindowListeners& listeners);
     CRMWindow(const CRMWindow&) = delete;
     CRMWindow& operator=(const CRMWindow&) = delete;
     ~CRMWindow() override;
