@@ -33,11 +33,12 @@ wm=
 if [ "${HALVIK_WM:-openbox}" != none ]; then
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
-    # The window manager is up once it answers for the current desktop (bounded: 10 s).
+    # The window manager is up once it answers for the current desktop (bounded: 30 s; seen taking
+    # more than 10 s while the fuzz targets and a sanitizer build shared the two cores).
     tries=0
     until xdotool get_desktop >/dev/null 2>&1; do
         tries=$((tries + 1))
-        if [ "$tries" -gt 200 ]; then
+        if [ "$tries" -gt 600 ]; then
             echo "xsession: openbox did not start" >&2
             break
         fi
