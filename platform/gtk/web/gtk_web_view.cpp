@@ -48,10 +48,10 @@ GtkWebView::GtkWebView(ShellWebContext& context, const WebViewSettings& settings
         const GdkRGBA clear{1.0, 1.0, 1.0, 0.0};
         webkit_web_view_set_background_color(view_.get(), &clear);
     }
-    // Loading the dictionaries takes a while (a third of a second on a busy machine): not while the
-    // window is being made, when nothing else (SIGTERM among it) is answered, but once the loop runs.
-    spellingLanguages_ = settings.spellingLanguages;
-    spelling_.reset(g_idle_add(&GtkWebView::setUpSpelling, this));
+    for (const auto& notice :
+         setSpellChecking(webkit_web_view_get_context(view_.get()), settings.spellingLanguages)) {
+        runGuarded("spelling notice", [&] { notices_.platformNotice(notice); });
+    }
     WebKitWebView* view = view_.get();
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(&GtkWebView::decidePolicy), this);
     connections_.emplace_back(view, "create", G_CALLBACK(&GtkWebView::createRequested), this);
@@ -63,7 +63,6 @@ GtkWebView::GtkWebView(ShellWebContext& context, const WebViewSettings& settings
 }
 
 GtkWebView::~GtkWebView() {
-    spelling_.remove();
     g_cancellable_cancel(pending_.get());
     connections_.clear();
     loadLimit_.remove();
@@ -255,18 +254,6 @@ void GtkWebView::limitedLoadAnswered() {
     if (limitedLoadStarted_) {
         loadLimit_.remove();
     }
-}
-
-gboolean GtkWebView::setUpSpelling(gpointer self) {
-    auto* webView = static_cast<GtkWebView*>(self);
-    webView->spelling_.forget();
-    runGuarded("spelling", [webView] {
-        for (const auto& notice : setSpellChecking(webkit_web_view_get_context(webView->view_.get()),
-                                                   webView->spellingLanguages_)) {
-            webView->notices_.platformNotice(notice);
-        }
-    });
-    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkWebView::loadTimedOut(gpointer self) {

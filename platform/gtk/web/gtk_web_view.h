@@ -74,7 +74,6 @@ class GtkWebView final : public WebView {
     static void titleRead(GObject* view, GAsyncResult* result, gpointer self);
     static void titleNotified(GObject*, GParamSpec*, gpointer self);
     static gboolean loadTimedOut(gpointer self);
-    static gboolean setUpSpelling(gpointer self);
 
     // How many addresses answered "save only" are remembered until their response comes.
     static constexpr std::size_t kSaveOnlyKept = 8;
@@ -107,8 +106,6 @@ class GtkWebView final : public WebView {
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
     std::deque<std::string> saveOnly_;
     std::size_t refused_ = 0;
-    std::vector<std::string> spellingLanguages_;
-    SourceHandle spelling_;            // sets them on the context once the main loop runs
     SourceHandle loadLimit_;           // stops a load that has had no answer within its time limit
     bool limitedLoadStarted_ = false;  // the load loadLimit_ watches has reported WEBKIT_LOAD_STARTED
     bool stoppedByLimit_ = false;      // the next cancellation is the limit's, not a newer load's
