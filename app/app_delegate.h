@@ -34,6 +34,9 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
     void applicationDidFinishLaunching() override;
     // The program was started again while it runs: bring the window back and give it the focus.
     bool applicationShouldHandleReopen() override;
+    // Quit from the menu or the desktop's quit action: every page has its say first (unsaved edits),
+    // then the question about the running children, then the stop.
+    void applicationQuitRequested() override;
     bool applicationShouldTerminate() override;
     void applicationWillTerminate() override;
     void applicationDisplayLost() override;
@@ -64,6 +67,7 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
 
     const Config config_;
     const Installation installation_;
+    bool pagesAsked_ = false;  // a quit waits for the pages' answers
     platform::Platform& platform_;
 
     AppLog log_;  // with the notes made before it opened

@@ -92,7 +92,7 @@ void AppDelegate::perform(Command command) {
             window_.minimize();
             break;
         case Command::Quit:
-            platform_.application.terminate();
+            applicationQuitRequested();
             break;
         case Command::GoBack:
             page_.goBack();

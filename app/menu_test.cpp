@@ -93,6 +93,7 @@ class MenuCommands : public ::testing::Test {
             for (const auto& item : menu.items) {
                 if (item.title == title) {
                     item.activate();
+                    installed_.fake.queue.drain();  // the page's answer comes on the loop
                     return;
                 }
             }
@@ -185,6 +186,43 @@ TEST_F(MenuCommands, QuitWhileTheBackendRunsAsksAndOnlyTheFirstButtonQuits) {
     EXPECT_TRUE(installed_.shell().services().empty());
     EXPECT_EQ(installed_.fake.application.calls.back(), "exit 0");
     EXPECT_EQ(installed_.fake.desktop.settingsStore.flushes, 1);
+}
+
+// A page with unsaved edits has its say before the shell's own question: staying keeps everything, and
+// a second Quit while its question is open asks nothing more.
+TEST_F(MenuCommands, QuitAsksAPageWithUnsavedEditsFirstAndStayingKeepsEverything) {
+    installed_.fake.application.run(installed_.shell());
+    window().webView().unsavedEdits = true;
+    for (const int answer : {1, -1}) {  // Stay, then Escape or the dialog closed
+        window().alertAnswers = {answer};
+        int nested = 0;
+        window().whileAlertIsOpen = [&] {
+            if (nested++ == 0) {
+                choose("Закрыть Halvik CRM");
+            }
+        };
+        choose("Закрыть Halvik CRM");
+        ASSERT_EQ(window().alerts.size(), 1u) << answer;
+        EXPECT_EQ(window().alerts[0].message, "Покинуть страницу?");
+        EXPECT_EQ(window().alerts[0].buttons, (std::vector<std::string>{"Покинуть", "Остаться"}));
+        EXPECT_TRUE(installed_.fake.application.calls.empty() ||
+                    installed_.fake.application.calls.back() == "run")
+            << answer;
+        EXPECT_EQ(installed_.fake.launcher.prepared[0]->signals.size(), 0u) << answer;
+        window().alerts.clear();
+    }
+    window().whileAlertIsOpen = nullptr;
+
+    // Leaving goes on to the question about the children, in the language of this moment.
+    installed_.useEnglish();
+    window().alertAnswers = {0, 0};
+    choose("Закрыть Halvik CRM");
+    ASSERT_EQ(window().alerts.size(), 2u);
+    EXPECT_EQ(window().alerts[0].message, "Leave this page?");
+    EXPECT_EQ(window().alerts[0].buttons, (std::vector<std::string>{"Leave", "Stay"}));
+    EXPECT_EQ(window().alerts[1].message, "Quit Halvik CRM?");
+    EXPECT_EQ(installed_.fake.launcher.prepared[0]->signals, std::vector<int>{SIGTERM});
+    EXPECT_EQ(installed_.fake.application.calls.back(), "exit 0");
 }
 
 TEST_F(MenuCommands, QuitWithNothingRunningAsksNothing) {

@@ -1,7 +1,23 @@
 #include "app/app_delegate.h"
+
+#include <utility>
+
 #include "ui/status_texts.h"
 
 namespace halvik {
+
+void AppDelegate::applicationQuitRequested() {
+    // A second Ctrl+Q while a page's question is open must not stack another.
+    if (std::exchange(pagesAsked_, true)) {
+        return;
+    }
+    page_.askToLeave([this](bool agreed) {
+        pagesAsked_ = false;
+        if (agreed) {
+            platform_.application.terminate();
+        }
+    });
+}
 
 bool AppDelegate::applicationShouldTerminate() {
     if (!children_.anyRunning()) {

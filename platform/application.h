@@ -13,7 +13,10 @@ class ApplicationEvents {
     virtual void applicationDidFinishLaunching() = 0;
     // The program was started again while it runs.
     virtual bool applicationShouldHandleReopen() = 0;
-    // A quit was asked for: true to quit now, false to go on running.
+    // The user asked to quit through the desktop (its quit action): the hub asks what it must, then
+    // calls Application::terminate() if the quit goes ahead.
+    virtual void applicationQuitRequested() = 0;
+    // A quit is going ahead unless this says no: true to quit now, false to go on running.
     virtual bool applicationShouldTerminate() = 0;
     // The quit is going ahead: the last moment to stop what must not outlive the process.
     virtual void applicationWillTerminate() = 0;
@@ -28,8 +31,8 @@ class Application {
     virtual ~Application() = default;
     // Runs the main loop, reporting to `events`, until the process ends; returns the exit status.
     virtual int run(ApplicationEvents& events) = 0;
-    // Quits as the desktop's quit action does: asks applicationShouldTerminate, and if it agrees, calls
-    // applicationWillTerminate and ends the process with status 0.
+    // Asks applicationShouldTerminate, and if it agrees, calls applicationWillTerminate and ends the process
+    // with status 0.
     virtual void terminate() = 0;
     // Ends the process at once with `status`. Settings are the caller's to write first.
     virtual void exit(int status) = 0;

@@ -129,6 +129,10 @@ class PageEvents {
     // The user turned the scroll wheel with Ctrl held over the page: one step larger (`in`) or smaller.
     // The page itself never sees such a turn.
     virtual void zoomWheeled(bool in) { (void)in; }
+    // A page with unsaved edits asks before it is left (its beforeunload handler): by a navigation, a
+    // reload or a request to close. `answer` must be called once, maybe later: true to leave the page,
+    // false to stay on it.
+    virtual void leaveAsked(std::function<void(bool leave)> answer) { answer(true); }
 };
 
 // What a page asks of the desktop: files, downloads, permissions, and the clicks on its notifications.
@@ -232,6 +236,10 @@ class WebView {
     // (other events are handled meanwhile). Printing goes on after that, and cancelling changes nothing.
     // A page's own window.print() opens the same dialog, with the choices of the last print.
     virtual void print() = 0;
+    // Asks the page whether it may be closed, as a browser closing a tab does: a page with unsaved edits
+    // asks the user (PageEvents::leaveAsked). `answer` gets true once the page agrees, false when the user
+    // stays; called once, later, on the main loop. The page stays shown either way.
+    virtual void askToClose(std::function<void(bool agreed)> answer) = 0;
 };
 
 struct WindowSettings {

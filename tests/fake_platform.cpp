@@ -280,6 +280,15 @@ void FakeWebView::print() {
     desktop_.effects.push_back("print");
 }
 
+void FakeWebView::askToClose(std::function<void(bool agreed)> answer) {
+    desktop_.effects.push_back("ask to close");
+    if (!unsavedEdits || page == nullptr) {
+        answer(true);
+        return;
+    }
+    page->leaveAsked([answer = std::move(answer)](bool leave) { answer(leave); });
+}
+
 void FakeWebView::edit(platform::EditCommand command) {
     edits.push_back(command);
     desktop_.effects.push_back("edit");
@@ -291,7 +300,9 @@ FakeWindow::FakeWindow(FakeDesktop& desktop, platform::WindowSettings settings,
       listeners(listeners),
       desktop_(desktop),
       content_(std::move(content)),
-      frame_{0, 0, this->settings.contentWidth, this->settings.contentHeight} {}
+      frame_{0, 0, this->settings.contentWidth, this->settings.contentHeight} {
+    content_->page = &listeners.page;
+}
 
 namespace {
 

@@ -184,8 +184,13 @@ class FakeWebView final : public platform::WebView {
     void edit(platform::EditCommand command) override;
     void setZoom(double factor) override;
     void print() override;
+    // Each ask is an "ask to close" effect. A page without unsaved edits agrees at once; one with them asks
+    // `page` (PageEvents::leaveAsked), as WebKit does, and agrees when the answer is to leave.
+    void askToClose(std::function<void(bool agreed)> answer) override;
 
     const platform::WebViewSettings settings;
+    platform::PageEvents* page = nullptr;  // set by the window that holds the view
+    bool unsavedEdits = false;
     std::vector<std::string> htmlLoads;
     std::vector<std::string> uriLoads;
     std::vector<platform::EditCommand> edits;  // each also an "edit" effect

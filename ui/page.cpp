@@ -101,6 +101,29 @@ void Page::zoom(ZoomStep step) {
     web->setZoom(next / 100);
 }
 
+void Page::askToLeave(std::function<void(bool agreed)> done) {
+    auto post = [this, done = std::move(done)](bool agreed) {
+        scope_.post([done, agreed] { done(agreed); });
+    };
+    if (auto* web = view()) {
+        web->askToClose(std::move(post));
+    } else {
+        post(true);
+    }
+}
+
+void Page::leaveAsked(std::function<void(bool leave)> answer) {
+    // Asked in the shell's own dialog, in its language, once WebKit's signal has returned: the dialog
+    // waits for the user.
+    scope_.post([this, answer = std::move(answer)] {
+        if (window_ == nullptr) {
+            answer(true);
+            return;
+        }
+        answer(window_->runAlert(leaveQuestion(englishIn(config_.dataDir))) == 0);
+    });
+}
+
 platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequest& request) {
     switch (navigationVerdict(request.url, config_.port)) {
         case NavigationVerdict::Allow: {

@@ -3,9 +3,9 @@
 // asks the one check of whose server holds the port before any load of the backend's address (links,
 // redirects, pop-ups, Back and Forward, Reload and Home alike). It shows the status pages, worded from
 // their outcome in the language of the moment, keeps the window's title from the page's, answers the
-// page's upload fields, downloads, permission requests and notification clicks, and zooms and prints the
-// CRM's pages (never a status page). Owned by the hub, which attaches the window once it is built; main
-// thread only.
+// page's upload fields, downloads, permission requests and notification clicks, zooms and prints the CRM's
+// pages (never a status page), and asks the user before a page with unsaved edits is left. Owned by the
+// hub, which attaches the window once it is built; main thread only.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,10 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void edit(platform::EditCommand command);
     void print();
     void zoom(ZoomStep step);
+    // Asks the page whether it may go, as closing a browser tab does: one with unsaved edits asks the
+    // user first. `done` gets true once it agrees, false when the user stays; always later, on the
+    // main loop, never inside the web view's own signal. Agrees at once when there is no window.
+    void askToLeave(std::function<void(bool agreed)> done);
     // The saved zoom level in percent (100 when none or unreadable).
     double zoomLevel();
 
@@ -69,6 +73,7 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void titleChanged(const std::string& title) override;
     void pageArriving(const std::string& uri) override;
     void zoomWheeled(bool in) override;
+    void leaveAsked(std::function<void(bool leave)> answer) override;
 
     // PageRequests
     void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override;

@@ -64,6 +64,15 @@ platform::Alert quitQuestion(bool english) {
     };
 }
 
+platform::Alert leaveQuestion(bool english) {
+    const auto L = [english](std::string ru, std::string en) { return english ? en : ru; };
+    return {
+        L("Покинуть страницу?", "Leave this page?"),
+        L("Внесённые изменения могут не сохраниться.", "Changes you made may not be saved."),
+        {L("Покинуть", "Leave"), L("Остаться", "Stay")},
+    };
+}
+
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir) {
     const std::string folder = plainPath(dataDir);
     const std::string home = plainPath(homeDir);

@@ -23,6 +23,8 @@ std::string statusText(const Status& status, const Wording& wording);
 
 // The question asked before a quit stops the backend: Quit first (the default), then Cancel.
 platform::Alert quitQuestion(bool english);
+// Asked before a page with unsaved edits is left; the first button leaves.
+platform::Alert leaveQuestion(bool english);
 
 // The data directory as a person would type it: the home directory shortened to "~"
 // ("~/.local/share/Halvik CRM"), any other path as it stands.

@@ -53,17 +53,9 @@ ask_quit() {
 
 # shoot_dialog NAME: an image of the question alone, $work/NAME.png (copied to the screenshot folder).
 shoot_dialog() {
-    # Drawn once mapped; a second image equal to the first says the drawing is done.
-    previous=
-    for _ in $(seq 1 50); do
-        import -window "$dialog" "$work/$1.png" 2>/dev/null &&
-            [ -n "$previous" ] && same_image "$previous" "$work/$1.png" && break
-        cp "$work/$1.png" "$work/previous.png" 2>/dev/null && previous=$work/previous.png
-        sleep 0.1
-    done
+    window_image "$dialog" "$work/$1.png"
     [ -n "$shots" ] && cp "$work/$1.png" "$shots/quit-dialog-$1.png"
 }
-same_image() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 
 # (a) A backend the program started, which ignores SIGTERM.
 new_case ask ignore-term

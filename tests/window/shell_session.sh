@@ -109,6 +109,21 @@ window_geometry() {
         awk -F= '/^X=/ {x=$2} /^Y=/ {y=$2} /^WIDTH=/ {w=$2} /^HEIGHT=/ {h=$2} END {print x, y, w, h}'
 }
 
+# window_image WINDOW FILE: an image of WINDOW alone in FILE, once its drawing is done (two images in a
+# row alike).
+window_image() {
+    previous=
+    for _ in $(seq 1 50); do
+        import -window "$1" "$2" 2>/dev/null && [ -n "$previous" ] && same_image "$previous" "$2" && break
+        cp "$2" "$2.previous.png" 2>/dev/null && previous=$2.previous.png
+        sleep 0.1
+    done
+    rm -f "$2.previous.png"
+}
+
+# same_image A B: the images A and B have the same pixels.
+same_image() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+
 # seconds_since START: seconds from START (date +%s.%N) until now.
 seconds_since() {
     awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.2f", now - start }'

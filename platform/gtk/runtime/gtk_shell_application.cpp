@@ -210,7 +210,12 @@ gboolean GtkShellApplication::sigtermCaught(gpointer self) {
 }
 
 void GtkShellApplication::quitActivated(GSimpleAction*, GVariant*, gpointer self) {
-    runGuarded("quit action", [&] { static_cast<GtkShellApplication*>(self)->terminate(); });
+    auto* shell = static_cast<GtkShellApplication*>(self);
+    runGuarded("quit action", [&] {
+        if (shell->events_ != nullptr) {
+            shell->events_->applicationQuitRequested();
+        }
+    });
 }
 
 }  // namespace halvik::platform

@@ -37,7 +37,8 @@ GtkWebView::GtkWebView(ShellWebContext& context, const WebViewSettings& settings
       zoomWheel_(GTK_WIDGET(view_.get()), [&events](bool in) { events.zoomWheeled(in); }),
       permissions_(view_.get(), requests, settings.notificationOrigins),
       developerTools_(view_.get(), settings.developerTools),
-      userActions_(GTK_WIDGET(view_.get())) {
+      userActions_(GTK_WIDGET(view_.get())),
+      closing_(view_.get(), events, notices) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
         webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),
@@ -118,6 +119,10 @@ void GtkWebView::setZoom(double factor) {
 
 void GtkWebView::print() {
     printing_.print();
+}
+
+void GtkWebView::askToClose(std::function<void(bool agreed)> answer) {
+    closing_.askToClose(std::move(answer));
 }
 
 NavigationRequest GtkWebView::requestFor(WebKitNavigationAction* action) const {

@@ -4,7 +4,8 @@
 // process here;
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), permissions and notifications
-// (web_permissions.h) and the web inspector (developer_tools.h) through the parts it owns; spell checking
+// (web_permissions.h), the web inspector (developer_tools.h) and the page's say in being left
+// (page_closing.h) through the parts it owns; spell checking
 // on the desktop's web context, whose notices its NoticeSink gets while the view lives. Created by
 // GtkDesktop; used by the page through WebView, main thread only.
 #pragma once
@@ -21,8 +22,9 @@
 
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
-#include "platform/gtk/web/developer_tools.h"
 #include "platform/gtk/runtime/glib_handles.h"
+#include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/web/page_closing.h"
 #include "platform/gtk/web/user_actions.h"
 #include "platform/gtk/web/web_context.h"
 #include "platform/gtk/web/web_downloads.h"
@@ -53,6 +55,7 @@ class GtkWebView final : public WebView {
     void reload() override;
     void setZoom(double factor) override;
     void print() override;
+    void askToClose(std::function<void(bool agreed)> answer) override;
 
     WebKitWebView* view() const { return view_.get(); }
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
@@ -101,6 +104,7 @@ class GtkWebView final : public WebView {
     WebPermissions permissions_;
     DeveloperTools developerTools_;
     UserActions userActions_;
+    PageClosing closing_;
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
