@@ -4,7 +4,9 @@
 // redirects, pop-ups, Back and Forward, Reload and Home alike). It shows the status pages, worded from
 // their outcome in the language of the moment, keeps the window's title from the page's, answers the
 // page's upload fields, downloads, permission requests and notification clicks, and zooms and prints the
-// CRM's pages (never a status page). Owned by the hub, which attaches the window once it is built; main
+// CRM's pages (never a status page). A script's pop-up that asks to be a window (ui/popup_rule.h) gets
+// one, up to kMaxPopupWindows at a time; the menu's page commands act on the pop-up window that has the
+// focus, else on the main one. Owned by the hub, which attaches the window once it is built; main
 // thread only.
 #pragma once
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/config.h"
 #include "common/notes.h"
@@ -23,6 +26,8 @@
 #include "ui/hand_outs.h"
 
 namespace halvik {
+
+class PopupPage;
 
 class PageListener {
   public:
@@ -42,6 +47,10 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
          PageListener& listener);
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
+    ~Page() override;
+
+    // Pop-up windows open at one time; a script's pop-up beyond them is refused.
+    static constexpr std::size_t kMaxPopupWindows = 4;
 
     // The window whose web view shows the pages; it must outlive this object. Before it, commands do
     // nothing and status pages have nowhere to go.
@@ -60,9 +69,26 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     // The saved zoom level in percent (100 when none or unreadable).
     double zoomLevel();
 
+    // Closes every pop-up window now (before a quit, or when the display is gone).
+    void closePopups();
+    // Closes the pop-up window that has the focus; false when none has.
+    bool closeFocusedPopup();
+    // The web views of the open pop-up windows, oldest first.
+    std::vector<platform::WebView*> popupViews() const;
+
+    // The navigation rule with the hand-outs of the view that asks (each view counts its own clicks).
+    platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request,
+                                                HandOuts& handOuts);
+    // Offers `download` for saving in the downloads folder through `saveDialog` (a window's
+    // chooseSaveLocation).
+    using SaveDialog = std::function<void(const std::string& suggestedName, const std::string& folder,
+                                          std::function<void(std::optional<std::string>)> done)>;
+    void offerDownload(std::shared_ptr<platform::Download> download, const SaveDialog& saveDialog);
+
     // PageEvents
     platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request) override;
     void popupRequested(const platform::NavigationRequest& request) override;
+    platform::PopupPlacement placePopup(const platform::PopupRequest& request) override;
     void provisionalLoadFailed(platform::LoadFailure kind) override;
     void contentProcessEnded() override;
     void pageFinished(const std::string& title) override;
@@ -80,7 +106,10 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
 
   private:
     platform::WebView* view() { return window_ != nullptr ? &window_->webView() : nullptr; }
-    void handOver(const platform::NavigationRequest& request);
+    // The view the menu's page commands act on: the focused pop-up window's, else the main one's.
+    platform::WebView* commandedView();
+    void handOver(const platform::NavigationRequest& request, HandOuts& handOuts);
+    void popupGone(PopupPage& popup);
     void loadStatusPage(const std::string& text);
 
     const Config& config_;
@@ -92,6 +121,9 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     HandOuts handOuts_;
     // Inside a navigation decision, where a new load must wait until the decision has been given.
     bool deciding_ = false;
+    // Open pop-up windows, and closed ones until the queue drops them.
+    std::vector<std::unique_ptr<PopupPage>> popups_;
+    bool popupRefusalNoted_ = false;  // since the pop-up windows last ran out
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
     platform::TaskScope scope_;
 };
