@@ -5,7 +5,8 @@
 # a foreign link clicked in it goes to the desktop's handler (a recording one of our own) once; its
 # choice reaches the form, which keeps its text, and it closes itself. A target=_blank link and
 # window.open without features load in place. A loop of pop-ups stops at the bound with one log line;
-# Ctrl+W closes the focused pop-up only; SIGTERM closes the rest and ends the program.
+# Ctrl+W closes the focused pop-up only; the web process ending closes each with one log line; SIGTERM
+# with one open ends the program as always.
 #   tests/window/xsession.sh tests/window/popups_test.sh PROGRAM
 # With HALVIK_SCREENSHOTS set, the pop-up over the CRM window is kept there as popup.png.
 set -u
@@ -63,6 +64,7 @@ wait_for 20 grep -qsxF https://example.invalid/from-popup "$opened" || fail "for
 sleep 1
 [ "$(wc -l <"$opened")" -eq 1 ] || fail "foreign: handed out $(cat "$opened")"
 windows_are 2 || fail "foreign: $(windows) windows"
+echo "foreign: the pop-up's foreign link handed to the desktop once; the pop-up stayed"
 
 # The pop-up's choice reaches the form, which kept its text; the pop-up closes itself.
 click "$popup" 0
@@ -99,4 +101,21 @@ wait_for 10 windows_are 4 || fail "ctrl+w: $(windows) windows"
 visible_windows "$SHELL_PID" | grep -qx "$main" || fail "ctrl+w: the main window went"
 echo "ctrl+w: the focused pop-up closed, the CRM window stayed"
 
-stop_shell_checked end
+# The web process the pages share ends: each pop-up closes with one line; Ctrl+R brings the form back.
+web=$(web_processes "$SHELL_PID")
+[ "$(echo "$web" | wc -w)" -eq 1 ] || fail "web process: expected one WebKitWebProcess, found '$web'"
+kill -KILL "$web"
+wait_for 20 windows_are 1 || fail "web process: $(windows) windows left"
+sleep 1
+[ "$(log_lines 'pop-up window closed: the process showing its page ended')" -eq 3 ] ||
+    fail "web process: $(grep 'pop-up window closed' "$data/app.log")"
+echo "web process: the three pop-ups closed, one line each"
+
+# SIGTERM with a pop-up open: it closes, and the program ends as always.
+shown_before=$(seen /shown/?)
+xdotool windowactivate --sync "$main" key ctrl+r
+wait_for 20 sh -c '[ "$(grep -c "^GET /shown/?" "$1")" -gt "$2" ]' - "$requests" "$shown_before" ||
+    fail "reload: the form did not come back"
+click "$main" 0
+wait_for 20 other_window >/dev/null || fail "sigterm: no pop-up"
+stop_shell_checked "with a pop-up open"
