@@ -165,8 +165,8 @@ class PageEvents {
         (void)request;
         return NavigationAnswer::Load;
     }
-    // A page asked for a new window. `request.url` is the address it is to show (always there), also when
-    // a script gives an empty pop-up its address later; no second view is ever shown.
+    // A page asked for a new window that is to load in place (see placePopup). `request.url` is the
+    // address it is to show (always there), also when a script gives an empty pop-up its address later.
     virtual void popupRequested(const NavigationRequest& request) { (void)request; }
     // A page's script opened a new window that now goes to its first address: asked before
     // popupRequested, which follows only for InPlace. Links with a new-window target are not asked.
