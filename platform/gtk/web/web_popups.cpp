@@ -142,12 +142,13 @@ void WebPopups::addressed(WebKitWebView* view, WebKitPolicyDecision* decision,
     Popup* popup = popups_.find([view](const Popup& p) { return p.view.get() == view && !p.ended(); });
     WebKitNavigationAction* action = navigationAction(decision);
     PopupPlacement placement;
+    PopupFeatures features;
     if (popup != nullptr && host_) {
-        placement = place_(action, popup->addressAtOpen,
-                           popupFeatures(view, popup->openerWidth, popup->openerHeight));
+        features = popupFeatures(view, popup->openerWidth, popup->openerHeight);
+        placement = place_(action, popup->addressAtOpen, features);
     }
     if (placement.kind == PopupPlacement::Kind::OwnWindow && placement.events != nullptr) {
-        openWindow(*popup, *placement.events, decision, type);
+        openWindow(*popup, features, *placement.events, decision, type);
         return;
     }
     webkit_policy_decision_ignore(decision);
@@ -157,11 +158,10 @@ void WebPopups::addressed(WebKitWebView* view, WebKitPolicyDecision* decision,
     }
 }
 
-void WebPopups::openWindow(Popup& popup, PopupEvents& events, WebKitPolicyDecision* decision,
-                           WebKitPolicyDecisionType type) {
+void WebPopups::openWindow(Popup& popup, const PopupFeatures& features, PopupEvents& events,
+                           WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     // The stand-in lets go of its view, which the window takes over with everything else of a page's view.
     popup.connections.clear();
-    const PopupFeatures features = popupFeatures(popup.view.get(), popup.openerWidth, popup.openerHeight);
     GObjectPtr<WebKitWebView> view = std::move(popup.view);
     popups_.end(popup);
     refusalLogged_ = false;

@@ -70,8 +70,8 @@ class WebPopups {
     static void closed(WebKitWebView* view, gpointer self);
     // The stand-in for `view` has its first real address, `decision`: it goes where the page says.
     void addressed(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-    void openWindow(Popup& popup, PopupEvents& events, WebKitPolicyDecision* decision,
-                    WebKitPolicyDecisionType type);
+    void openWindow(Popup& popup, const PopupFeatures& features, PopupEvents& events,
+                    WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void release(WebKitWebView* view);
 
     Report report_;
