@@ -112,8 +112,11 @@ void AppDelegate::perform(Command command) {
             }
             break;
         case Command::CloseWindow:
-            // Closing only hides: the backend and the tunnel go on.
-            window_.hide();
+            // A pop-up window with the focus closes; the main window only hides: the backend and the
+            // tunnel go on.
+            if (!page_.closeFocusedPopup()) {
+                window_.hide();
+            }
             break;
         case Command::ShowWindow:
             window_.show();

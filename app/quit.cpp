@@ -29,7 +29,8 @@ bool AppDelegate::applicationShouldTerminate() {
 
 void AppDelegate::applicationWillTerminate() {
     // Off the screen first: the stop can block for the whole grace, and a window that neither redraws
-    // nor answers would look hung.
+    // nor answers would look hung. Pop-up windows go first, as a browser's do.
+    page_.closePopups();
     window_.hide();
     stopEverything();
 }

@@ -51,6 +51,28 @@ struct NavigationRequest {
     std::uint64_t page = 0;
 };
 
+// What a page's script asked of its new window with window.open's third argument, as WebKit read it.
+// With no such argument every bar is there and no size is given.
+struct PopupFeatures {
+    int width = 0;  // 0: not given
+    int height = 0;
+    bool toolbar = true;
+    bool locationbar = true;
+    bool menubar = true;
+    bool statusbar = true;
+    bool scrollbars = true;
+    bool resizable = true;
+    bool operator==(const PopupFeatures&) const = default;
+};
+
+// A page's new window about to load its first address.
+struct PopupRequest {
+    NavigationRequest navigation;  // its url is always there
+    bool byScript = false;         // window.open, not a link or form with a new-window target
+    bool addressAtOpen = false;    // given to window.open, not to the empty window later
+    PopupFeatures features;
+};
+
 // What the web view does with a navigation.
 enum class NavigationAnswer {
     Load,      // goes ahead in the view
@@ -84,6 +106,38 @@ struct PermissionRequest {
 // Files chosen for a page's upload field: the paths in the chooser's order, or none when cancelled.
 using ChosenFiles = std::optional<std::vector<std::string>>;
 
+class WebView;
+class PopupEvents;
+
+// A window of its own for a page's script pop-up: transient for the main window and centred on it, its
+// web view sharing the main one's web data, settings and process. Made by the platform once PageEvents::
+// placePopup asked for it, and reported to its PopupEvents; it lives until PopupEvents::popupClosed.
+class PopupWindow {
+  public:
+    virtual ~PopupWindow() = default;
+    virtual WebView& webView() = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    // Whether it has the keyboard focus.
+    virtual bool isActive() = 0;
+    // Takes it off the screen now; popupClosed follows before this returns.
+    virtual void close() = 0;
+    // The desktop's file chooser and save dialog, modal to this window (see Window).
+    virtual void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) = 0;
+    virtual void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                                    std::function<void(std::optional<std::string>)> done) = 0;
+};
+
+// Where a pop-up goes.
+struct PopupPlacement {
+    enum class Kind {
+        InPlace,    // as popupRequested: loaded in the view that asked, or handed out
+        OwnWindow,  // a PopupWindow reporting to `events`
+        Refused,    // nowhere: the page's new window closes
+    };
+    Kind kind = Kind::InPlace;
+    PopupEvents* events = nullptr;  // OwnWindow: must stay until its popupClosed
+};
+
 // What the window and its web view report, on the main loop, to the few listeners the parts need: the
 // window's own geometry (WindowEvents), the page's navigation and loads (PageEvents), what a page asks of
 // the desktop (PageRequests), and notices for the log (NoticeSink). Every method has a default so that a
@@ -111,9 +165,15 @@ class PageEvents {
         (void)request;
         return NavigationAnswer::Load;
     }
-    // A page asked for a new window. `request.url` is the address it is to show (always there), also when
-    // a script gives an empty pop-up its address later; no second view is ever shown.
+    // A page asked for a new window that is to load in place (see placePopup). `request.url` is the
+    // address it is to show (always there), also when a script gives an empty pop-up its address later.
     virtual void popupRequested(const NavigationRequest& request) { (void)request; }
+    // A page's script opened a new window that now goes to its first address: asked before
+    // popupRequested, which follows only for InPlace. Links with a new-window target are not asked.
+    virtual PopupPlacement placePopup(const PopupRequest& request) {
+        (void)request;
+        return {};
+    }
     // A load failed before any content of it arrived.
     virtual void provisionalLoadFailed(LoadFailure kind) { (void)kind; }
     // The process that renders the pages ended unexpectedly; the view shows nothing until the next load.
@@ -158,6 +218,16 @@ class PageRequests {
     }
     // The user activated (clicked) one of the page's notifications on the desktop.
     virtual void notificationActivated() {}
+};
+
+// The listeners of one pop-up window: its page's events and requests, and its own opening and end.
+class PopupEvents : public PageEvents, public PageRequests {
+  public:
+    // The window shows; `window` stays valid until popupClosed.
+    virtual void popupOpened(PopupWindow& window) { (void)window; }
+    // The window is gone (its page or the user closed it, its web process ended, or close()); nothing
+    // more is reported to this object.
+    virtual void popupClosed() {}
 };
 
 // Something the platform had to work around (damaged web data, no sandbox, a missing dictionary, the

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -279,6 +280,40 @@ class FakeDesktop final : public platform::Desktop {
     // What was created, owned by the caller; null until then.
     FakeWebView* webView = nullptr;
     FakeWindow* window = nullptr;
+};
+
+// A pop-up window that the test opens as the platform would once the page placed a pop-up in one: its
+// view records into a desktop of its own (`effects`), so that what reaches it is told from the main
+// view's. close() reports popupClosed once.
+class FakePopupWindow final : public platform::PopupWindow {
+  public:
+    explicit FakePopupWindow(platform::PopupEvents& events) : events(events) { events.popupOpened(*this); }
+    FakeWebView& webView() override { return view; }
+    void setTitle(const std::string& text) override { title = text; }
+    bool isActive() override { return active; }
+    void close() override {
+        if (!std::exchange(closed, true)) {
+            events.popupClosed();
+        }
+    }
+    void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override {
+        (void)multiple;
+        fileRequests.push_back(std::move(done));
+    }
+    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+                            std::function<void(std::optional<std::string>)> done) override {
+        saveRequests.push_back(folder + "/" + suggestedName);
+        done(std::nullopt);
+    }
+
+    platform::PopupEvents& events;
+    FakeDesktop ownDesktop;
+    FakeWebView view{ownDesktop, {}};
+    std::string title;
+    bool active = false;
+    bool closed = false;
+    std::vector<std::function<void(platform::ChosenFiles)>> fileRequests;
+    std::vector<std::string> saveRequests;  // FOLDER/NAME, each cancelled
 };
 
 // Tells a port's holder from `next` while it has answers, then from `holder` (by default: this user),

@@ -1,10 +1,13 @@
 #include "ui/page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/language.h"
 #include "ui/navigation.h"
 #include "ui/permissions.h"
+#include "ui/popup_page.h"
+#include "ui/popup_rule.h"
 #include "ui/status_page.h"
 #include "ui/status_texts.h"
 #include "ui/zoom.h"
@@ -14,6 +17,8 @@ namespace halvik {
 Page::Page(const Config& config, platform::Desktop& desktop, platform::MainQueue& queue, NoteSink& notes,
            PageListener& listener)
     : config_(config), desktop_(desktop), notes_(notes), listener_(listener), scope_(queue) {}
+
+Page::~Page() = default;
 
 void Page::showStatus(const Status& status) {
     const Wording wording{englishIn(config_.dataDir), config_.port,
@@ -42,7 +47,7 @@ void Page::loadHome() {
 }
 
 void Page::reload() {
-    auto* web = view();
+    auto* web = commandedView();
     if (web == nullptr) {
         return;
     }
@@ -58,26 +63,26 @@ void Page::reload() {
 }
 
 void Page::goBack() {
-    if (auto* web = view()) {
+    if (auto* web = commandedView()) {
         web->goBack();
     }
 }
 
 void Page::goForward() {
-    if (auto* web = view()) {
+    if (auto* web = commandedView()) {
         web->goForward();
     }
 }
 
 void Page::edit(platform::EditCommand command) {
-    if (auto* web = view()) {
+    if (auto* web = commandedView()) {
         web->edit(command);
     }
 }
 
 void Page::print() {
     // A status page is the shell's own note, not a page of the CRM: nothing to print.
-    if (auto* web = view(); web && !showsStatusPage(web->currentUri())) {
+    if (auto* web = commandedView(); web && !showsStatusPage(web->currentUri())) {
         web->print();
     }
 }
@@ -89,7 +94,7 @@ double Page::zoomLevel() {
 
 void Page::zoom(ZoomStep step) {
     // On a status page there is nothing of the CRM's to enlarge; the level stays as it is.
-    auto* web = view();
+    auto* web = commandedView();
     if (web == nullptr || showsStatusPage(web->currentUri())) {
         return;
     }
@@ -102,14 +107,28 @@ void Page::zoom(ZoomStep step) {
 }
 
 void Page::askToLeave(std::function<void(bool agreed)> done) {
-    auto post = [this, done = std::move(done)](bool agreed) {
-        scope_.post([done, agreed] { done(agreed); });
-    };
-    if (auto* web = view()) {
-        web->askToClose(std::move(post));
-    } else {
-        post(true);
+    askToLeaveFrom(0, std::move(done));
+}
+
+void Page::askToLeaveFrom(std::size_t popup, std::function<void(bool agreed)> done) {
+    // One question at a time: the pop-ups first, then the main page. The list is read again at each
+    // step, since a pop-up may close meanwhile.
+    const auto popups = popupViews();
+    platform::WebView* next = popup < popups.size() ? popups[popup] : view();
+    if (next == nullptr) {
+        scope_.post([done] { done(true); });
+        return;
     }
+    const bool last = popup >= popups.size();
+    next->askToClose([this, popup, last, done = std::move(done)](bool agreed) {
+        scope_.post([this, popup, last, done, agreed] {
+            if (!agreed || last) {
+                done(agreed);
+            } else {
+                askToLeaveFrom(popup + 1, done);
+            }
+        });
+    });
 }
 
 void Page::leaveAsked(std::function<void(bool leave)> answer) {
@@ -125,6 +144,11 @@ void Page::leaveAsked(std::function<void(bool leave)> answer) {
 }
 
 platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequest& request) {
+    return decideNavigation(request, handOuts_);
+}
+
+platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequest& request,
+                                                  HandOuts& handOuts) {
     switch (navigationVerdict(request.url, config_.port)) {
         case NavigationVerdict::Allow: {
             if (!isBackendAddress(*request.url, config_.port)) {
@@ -138,7 +162,7 @@ platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequ
         case NavigationVerdict::SaveOnly:
             return platform::NavigationAnswer::SaveOnly;
         case NavigationVerdict::HandOver:
-            handOver(request);
+            handOver(request, handOuts);
             return platform::NavigationAnswer::Drop;
         case NavigationVerdict::Cancel:
             break;
@@ -146,8 +170,8 @@ platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequ
     return platform::NavigationAnswer::Drop;
 }
 
-void Page::handOver(const platform::NavigationRequest& request) {
-    switch (handOuts_.judge(request)) {
+void Page::handOver(const platform::NavigationRequest& request, HandOuts& handOuts) {
+    switch (handOuts.judge(request)) {
         case HandOuts::Outcome::Open:
             desktop_.openExternally(*request.url);
             break;
@@ -168,6 +192,74 @@ void Page::popupRequested(const platform::NavigationRequest& request) {
         web && request.url && decideNavigation(request) == platform::NavigationAnswer::Load) {
         web->loadUri(*request.url);
     }
+}
+
+platform::PopupPlacement Page::placePopup(const platform::PopupRequest& request) {
+    using Kind = platform::PopupPlacement::Kind;
+    if (popupPlace(request, config_.port) == PopupPlace::InPlace) {
+        return {};
+    }
+    if (popupViews().size() >= kMaxPopupWindows) {
+        // A script opening windows in a loop must not fill the screen, nor the log.
+        if (!std::exchange(popupRefusalNoted_, true)) {
+            notes_.note("pop-up window refused: " + std::to_string(kMaxPopupWindows) +
+                        " are open already: " + request.navigation.url.value_or(""));
+        }
+        return {Kind::Refused};
+    }
+    auto& popup = popups_.emplace_back(
+        std::make_unique<PopupPage>(*this, notes_, [this](PopupPage& gone) { popupGone(gone); }));
+    return {Kind::OwnWindow, popup.get()};
+}
+
+void Page::popupGone(PopupPage& popup) {
+    popupRefusalNoted_ = false;
+    // Dropped later: the window reports its end from inside the popup's own calls.
+    scope_.post([this, gone = &popup] {
+        std::erase_if(popups_, [gone](const auto& held) { return held.get() == gone; });
+    });
+}
+
+void Page::closePopups() {
+    // Each close reports at once and changes what is open: walk a copy.
+    std::vector<platform::PopupWindow*> open;
+    for (const auto& popup : popups_) {
+        if (popup->window() != nullptr) {
+            open.push_back(popup->window());
+        }
+    }
+    for (auto* window : open) {
+        window->close();
+    }
+}
+
+bool Page::closeFocusedPopup() {
+    for (const auto& popup : popups_) {
+        if (auto* window = popup->window(); window != nullptr && window->isActive()) {
+            window->close();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<platform::WebView*> Page::popupViews() const {
+    std::vector<platform::WebView*> views;
+    for (const auto& popup : popups_) {
+        if (auto* window = popup->window()) {
+            views.push_back(&window->webView());
+        }
+    }
+    return views;
+}
+
+platform::WebView* Page::commandedView() {
+    for (const auto& popup : popups_) {
+        if (auto* window = popup->window(); window != nullptr && window->isActive()) {
+            return &window->webView();
+        }
+    }
+    return view();
 }
 
 void Page::provisionalLoadFailed(platform::LoadFailure kind) {
@@ -218,14 +310,20 @@ void Page::downloadStarted(std::shared_ptr<platform::Download> download) {
         download->cancel();
         return;
     }
-    window_->chooseSaveLocation(download->suggestedFileName(), desktop_.downloadsFolder(),
-                                [download](std::optional<std::string> path) {
-                                    if (path) {
-                                        download->saveTo(*path);
-                                    } else {
-                                        download->cancel();
-                                    }
-                                });
+    offerDownload(std::move(download), [this](auto&&... args) {
+        window_->chooseSaveLocation(std::forward<decltype(args)>(args)...);
+    });
+}
+
+void Page::offerDownload(std::shared_ptr<platform::Download> download, const SaveDialog& saveDialog) {
+    saveDialog(download->suggestedFileName(), desktop_.downloadsFolder(),
+               [download](std::optional<std::string> path) {
+                   if (path) {
+                       download->saveTo(*path);
+                   } else {
+                       download->cancel();
+                   }
+               });
 }
 
 void Page::downloadFinished(const std::string& path) {

@@ -4,8 +4,10 @@
 // redirects, pop-ups, Back and Forward, Reload and Home alike). It shows the status pages, worded from
 // their outcome in the language of the moment, keeps the window's title from the page's, answers the
 // page's upload fields, downloads, permission requests and notification clicks, zooms and prints the CRM's
-// pages (never a status page), and asks the user before a page with unsaved edits is left. Owned by the
-// hub, which attaches the window once it is built; main thread only.
+// pages (never a status page), and asks the user before a page with unsaved edits is left. A script's
+// pop-up that asks to be a window (ui/popup_rule.h) gets one, up to kMaxPopupWindows at a time; the menu's
+// page commands act on the pop-up window that has the focus, else on the main one. Owned by the hub,
+// which attaches the window once it is built; main thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/config.h"
 #include "common/notes.h"
@@ -23,6 +26,8 @@
 #include "ui/hand_outs.h"
 
 namespace halvik {
+
+class PopupPage;
 
 class PageListener {
   public:
@@ -42,6 +47,10 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
          PageListener& listener);
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
+    ~Page() override;
+
+    // Pop-up windows open at one time; a script's pop-up beyond them is refused.
+    static constexpr std::size_t kMaxPopupWindows = 4;
 
     // The window whose web view shows the pages; it must outlive this object. Before it, commands do
     // nothing and status pages have nowhere to go.
@@ -57,16 +66,34 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void edit(platform::EditCommand command);
     void print();
     void zoom(ZoomStep step);
-    // Asks the page whether it may go, as closing a browser tab does: one with unsaved edits asks the
-    // user first. `done` gets true once it agrees, false when the user stays; always later, on the
-    // main loop, never inside the web view's own signal. Agrees at once when there is no window.
+    // Asks every page whether it may go (the pop-up windows', then the main one), as closing a browser's
+    // tabs does: one with unsaved edits asks the user first, and the first that stays ends the round. `done`
+    // gets true once it agrees, false when the user stays; always later, on the main loop, never inside the
+    // web view's own signal. Agrees at once when there is no window.
     void askToLeave(std::function<void(bool agreed)> done);
     // The saved zoom level in percent (100 when none or unreadable).
     double zoomLevel();
 
+    // Closes every pop-up window now (before a quit, or when the display is gone).
+    void closePopups();
+    // Closes the pop-up window that has the focus; false when none has.
+    bool closeFocusedPopup();
+    // The web views of the open pop-up windows, oldest first.
+    std::vector<platform::WebView*> popupViews() const;
+
+    // The navigation rule with the hand-outs of the view that asks (each view counts its own clicks).
+    platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request,
+                                                HandOuts& handOuts);
+    // Offers `download` for saving in the downloads folder through `saveDialog` (a window's
+    // chooseSaveLocation).
+    using SaveDialog = std::function<void(const std::string& suggestedName, const std::string& folder,
+                                          std::function<void(std::optional<std::string>)> done)>;
+    void offerDownload(std::shared_ptr<platform::Download> download, const SaveDialog& saveDialog);
+
     // PageEvents
     platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request) override;
     void popupRequested(const platform::NavigationRequest& request) override;
+    platform::PopupPlacement placePopup(const platform::PopupRequest& request) override;
     void provisionalLoadFailed(platform::LoadFailure kind) override;
     void contentProcessEnded() override;
     void pageFinished(const std::string& title) override;
@@ -84,8 +111,12 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void notificationActivated() override;
 
   private:
+    void askToLeaveFrom(std::size_t popup, std::function<void(bool agreed)> done);
     platform::WebView* view() { return window_ != nullptr ? &window_->webView() : nullptr; }
-    void handOver(const platform::NavigationRequest& request);
+    // The view the menu's page commands act on: the focused pop-up window's, else the main one's.
+    platform::WebView* commandedView();
+    void handOver(const platform::NavigationRequest& request, HandOuts& handOuts);
+    void popupGone(PopupPage& popup);
     void loadStatusPage(const std::string& text);
 
     const Config& config_;
@@ -97,6 +128,9 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     HandOuts handOuts_;
     // Inside a navigation decision, where a new load must wait until the decision has been given.
     bool deciding_ = false;
+    // Open pop-up windows, and closed ones until the queue drops them.
+    std::vector<std::unique_ptr<PopupPage>> popups_;
+    bool popupRefusalNoted_ = false;  // since the pop-up windows last ran out
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
     platform::TaskScope scope_;
 };

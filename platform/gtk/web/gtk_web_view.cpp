@@ -24,13 +24,30 @@ LoadFailure classify(const GError* error, bool stoppedByLimit) {
 
 GtkWebView::GtkWebView(ShellWebContext& context, const WebViewSettings& settings, PageEvents& events,
                        PageRequests& requests, NoticeSink& notices, unsigned loadLimitSeconds)
+    : GtkWebView(&context, nullptr, settings, events, requests, notices, loadLimitSeconds) {}
+
+GtkWebView::GtkWebView(GObjectPtr<WebKitWebView> related, std::shared_ptr<const PopupHost> host,
+                       PopupEvents& events, PageRequests& requests, NoticeSink& notices)
+    : GtkWebView(nullptr, std::move(related), host->content, events, requests, notices, 60) {
+    popups_.setHost(std::move(host));
+}
+
+GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> related,
+                       const WebViewSettings& settings, PageEvents& events, PageRequests& requests,
+                       NoticeSink& notices, unsigned loadLimitSeconds)
     : loadLimitSeconds_(loadLimitSeconds),
       events_(events),
       notices_(notices),
-      contextNotices_(context.listen(notices)),
-      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context.context())))),
+      contextNotices_(context != nullptr ? std::optional(context->listen(notices)) : std::nullopt),
+      view_(context != nullptr
+                ? WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(context->context())))
+                : related.release()),
       pending_(g_cancellable_new()),
-      popups_([this](WebKitNavigationAction* action) { popupAddressed(action); }, notices),
+      popups_([this](WebKitNavigationAction* action) { popupAddressed(action); },
+              [this](WebKitNavigationAction* action, bool addressAtOpen, const PopupFeatures& features) {
+                  return placePopup(action, addressAtOpen, features);
+              },
+              notices),
       downloads_(view_.get(), requests),
       fileChooser_(view_.get(), requests),
       printing_(view_.get()),
@@ -49,8 +66,10 @@ GtkWebView::GtkWebView(ShellWebContext& context, const WebViewSettings& settings
         const GdkRGBA clear{1.0, 1.0, 1.0, 0.0};
         webkit_web_view_set_background_color(view_.get(), &clear);
     }
-    for (const auto& notice :
-         setSpellChecking(webkit_web_view_get_context(view_.get()), settings.spellingLanguages)) {
+    // The context's, set once with the main view.
+    for (const auto& notice : context != nullptr ? setSpellChecking(webkit_web_view_get_context(view_.get()),
+                                                                    settings.spellingLanguages)
+                                                 : std::vector<std::string>{}) {
         runGuarded("spelling notice", [&] { notices_.platformNotice(notice); });
     }
     WebKitWebView* view = view_.get();
@@ -188,6 +207,23 @@ GtkWidget* GtkWebView::createRequested(WebKitWebView* view, WebKitNavigationActi
     runGuarded("pop-up request",
                [&] { created = static_cast<GtkWebView*>(self)->popups_.create(view, action); });
     return created;
+}
+
+PopupPlacement GtkWebView::placePopup(WebKitNavigationAction* action, bool addressAtOpen,
+                                      const PopupFeatures& features) {
+    const PopupRequest request{.navigation = requestFor(action),
+                               .byScript = true,
+                               .addressAtOpen = addressAtOpen,
+                               .features = features};
+    PopupPlacement placement;  // a failed answer loads in place, as every pop-up did before
+    runGuarded("pop-up placement", [&] { placement = events_.placePopup(request); });
+    return placement;
+}
+
+void GtkWebView::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (!decidePolicy(view_.get(), decision, type, this)) {
+        webkit_policy_decision_use(decision);
+    }
 }
 
 void GtkWebView::popupAddressed(WebKitNavigationAction* action) {

@@ -7,7 +7,7 @@
 // (web_permissions.h), the web inspector (developer_tools.h) and the page's say in being left
 // (page_closing.h) through the parts it owns; spell checking
 // on the desktop's web context, whose notices its NoticeSink gets while the view lives. Created by
-// GtkDesktop; used by the page through WebView, main thread only.
+// GtkDesktop (a pop-up window's by GtkPopupWindow); used by the page through WebView, main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -42,6 +42,10 @@ class GtkWebView final : public WebView {
     // answer before it stops the load.
     GtkWebView(ShellWebContext& context, const WebViewSettings& settings, PageEvents& events,
                PageRequests& requests, NoticeSink& notices, unsigned loadLimitSeconds = 60);
+    // A pop-up window's view: `related` was made related to another view (same web context, settings and
+    // web process) and is taken over; its own pop-ups go to windows for `host` too.
+    GtkWebView(GObjectPtr<WebKitWebView> related, std::shared_ptr<const PopupHost> host, PopupEvents& events,
+               PageRequests& requests, NoticeSink& notices);
     GtkWebView(const GtkWebView&) = delete;
     GtkWebView& operator=(const GtkWebView&) = delete;
     ~GtkWebView() override;
@@ -58,6 +62,13 @@ class GtkWebView final : public WebView {
     void askToClose(std::function<void(bool agreed)> answer) override;
 
     WebKitWebView* view() const { return view_.get(); }
+    // Script pop-ups that ask for it get windows of their own, transient for `host`'s window.
+    void hostPopups(std::shared_ptr<const PopupHost> host) { popups_.setHost(std::move(host)); }
+    // Closes the pop-up windows this view's pages opened.
+    void closePopupWindows() { popups_.closeWindows(); }
+    std::size_t popupWindows() const { return popups_.windows(); }
+    // Answers a navigation `decision` of this view's that came to another handler first (a stand-in's).
+    void decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
     // Hidden views that stand in for empty pop-ups until they get their address.
     std::size_t pendingPopups() const { return popups_.pending(); }
@@ -67,6 +78,11 @@ class GtkWebView final : public WebView {
     std::size_t refusedToShow() const { return refused_; }
 
   private:
+    GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> related, const WebViewSettings& settings,
+               PageEvents& events, PageRequests& requests, NoticeSink& notices, unsigned loadLimitSeconds);
+    PopupPlacement placePopup(WebKitNavigationAction* action, bool addressAtOpen,
+                              const PopupFeatures& features);
+
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* createRequested(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
@@ -93,7 +109,7 @@ class GtkWebView final : public WebView {
     PageEvents& events_;
     NoticeSink& notices_;
     // Before the view: the context's notices reach this view's sink from the moment it is made.
-    ShellWebContext::Listening contextNotices_;
+    std::optional<ShellWebContext::Listening> contextNotices_;  // none for a pop-up's view
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GCancellable> pending_;  // cancels script results still on their way when the view goes
     WebPopups popups_;

@@ -1,9 +1,11 @@
-// WebPopups: the answer to a page's request for a new window ("create"). No second view is ever shown: a
-// request that names its address is reported at once, and an empty one (window.open('')) gets a hidden
-// related view that stands in for the window the script holds until the script gives it an address,
-// which is then reported in the same way and the stand-in dropped. A page that keeps asking for empty
-// windows gets a few stand-ins and then null, and the log one line for each time they ran out. Owned by
-// GtkWebView, main thread only.
+// WebPopups: the answer to a page's request for a new window ("create"). A link or form with a new-window
+// target is reported at once and gets no view. A script's window.open gets a hidden related view that
+// stands in for the window the script holds: an empty one until the script gives it an address, one
+// with an address until WebKit asks to load it. Then, with the window's features known, the page is asked
+// where it goes (PageEvents::placePopup): in place (reported as a pop-up address, the stand-in dropped),
+// nowhere (dropped), or a window of its own (popup_window.h), which the stand-in's view becomes. A page
+// that keeps asking gets a few stand-ins and then null, and the log one line for each time they ran out.
+// Owned by GtkWebView, main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,32 +13,53 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "platform/desktop.h"
 #include "platform/gtk/runtime/idle_swept_list.h"
 
 namespace halvik::platform {
 
+class GtkPopupWindow;
+
+// What pop-up windows need of the main window they belong to.
+struct PopupHost {
+    GtkWindow* parent = nullptr;  // transient for it, centred on it, its menus' keys used
+    std::function<bool(const GdkEventKey&)> reserved;  // whether a key press chooses a reserved item
+    WebViewSettings content;                           // what the main view was made with
+};
+
 class WebPopups {
   public:
-    // `report` gets each pop-up's navigation action with a real address, inside the signal that brought
-    // it; it must not destroy this object.
+    // `report` gets each pop-up's navigation action with a real address that is to load in place, inside
+    // the signal that brought it; it must not destroy this object. `place` asks where a script's pop-up
+    // goes (see PageEvents::placePopup).
     using Report = std::function<void(WebKitNavigationAction* action)>;
+    using Place = std::function<PopupPlacement(WebKitNavigationAction* action, bool addressAtOpen,
+                                               const PopupFeatures& features)>;
 
-    // Stand-ins waiting for their address at one time; an empty pop-up beyond them is refused.
+    // Stand-ins waiting for their address at one time; a script's pop-up beyond them is refused.
     static constexpr std::size_t kMaxStandIns = 4;
 
     // `notices` gets the refusals' log line and must outlive this object.
-    WebPopups(Report report, NoticeSink& notices);
+    WebPopups(Report report, Place place, NoticeSink& notices);
     WebPopups(const WebPopups&) = delete;
     WebPopups& operator=(const WebPopups&) = delete;
     ~WebPopups();
+
+    // Pop-ups get windows of their own only once a host is set; `host` must outlive their windows.
+    void setHost(std::shared_ptr<const PopupHost> host) { host_ = std::move(host); }
+    const std::shared_ptr<const PopupHost>& host() const { return host_; }
 
     // The answer to `requester`'s "create": a stand-in view, or null when there is nothing to stand in for
     // or when kMaxStandIns already wait.
     GtkWidget* create(WebKitWebView* requester, WebKitNavigationAction* action);
     // Stand-ins still waiting for their address.
     std::size_t pending() const;
+    // Pop-up windows open now.
+    std::size_t windows() const;
+    // Closes every pop-up window now.
+    void closeWindows();
 
   private:
     struct Popup;
@@ -45,12 +68,23 @@ class WebPopups {
     static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
     static void closed(WebKitWebView* view, gpointer self);
+    // The stand-in for `view` has its first real address, `decision`: it goes where the page says.
+    void addressed(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    void openWindow(Popup& popup, const PopupFeatures& features, PopupEvents& events,
+                    WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void release(WebKitWebView* view);
 
     Report report_;
+    Place place_;
     NoticeSink& notices_;
+    std::shared_ptr<const PopupHost> host_;
     IdleSweptList<Popup> popups_;
+    IdleSweptList<GtkPopupWindow> windows_;
     bool refusalLogged_ = false;  // since the stand-ins last ran out
 };
+
+// The features a script gave `view`'s window, opened by a view of `openerWidth` x `openerHeight`
+// (WebKit has set them by the new view's first navigation decision, after its "ready-to-show").
+PopupFeatures popupFeatures(WebKitWebView* view, int openerWidth, int openerHeight);
 
 }  // namespace halvik::platform

@@ -42,9 +42,9 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
     gtk_widget_show(content_->widget());
     gtk_widget_show(layers);
 
-    pageKeys_ = std::make_unique<PageKeys>(window, content_->widget(), [this](const GdkEventKey& key) {
-        return menuBar_ != nullptr && menuBar_->reserves(key);
-    });
+    auto reserved = [this](const GdkEventKey& key) { return menuBar_ != nullptr && menuBar_->reserves(key); };
+    pageKeys_ = std::make_unique<PageKeys>(window, content_->widget(), reserved);
+    content_->hostPopups(std::make_shared<const PopupHost>(PopupHost{window, reserved, content}));
     connections_.emplace_back(window, "delete-event", G_CALLBACK(&CRMWindow::deleteRequested), this);
     // Before GtkWindow's own handler, which ends the emission; GDK has already taken the new size.
     connections_.emplace_back(window, "configure-event", G_CALLBACK(&CRMWindow::configured), this);

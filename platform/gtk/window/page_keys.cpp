@@ -23,9 +23,11 @@ bool isArrow(guint keyval) {
 
 }  // namespace
 
-PageKeys::PageKeys(GtkWindow* window, GtkWidget* view, std::function<bool(const GdkEventKey&)> reserved)
+PageKeys::PageKeys(GtkWindow* window, GtkWidget* view, std::function<bool(const GdkEventKey&)> reserved,
+                   GtkWindow* menus)
     : window_(window),
       view_(view),
+      menus_(menus != nullptr ? menus : window),
       reserved_(std::move(reserved)),
       // Before GtkWindow's own handler (the signal runs it last), which activates accelerators first.
       connection_(window, "key-press-event", G_CALLBACK(&PageKeys::keyPressed), this) {}
@@ -52,13 +54,13 @@ bool PageKeys::route(GdkEventKey* event) {
         // The page has it now and answers later. Its item may open a dialog with a loop of its own, so
         // the page sees the key first.
         if (reserved) {
-            gtk_window_activate_key(window_, event);
+            gtk_window_activate_key(menus_, event);
         }
         return true;
     }
     // Given back: the menus, then the window's own bindings (Tab leaves the page). GtkWindow's handler
     // must not see it, since it would send it to the page again, and the page would give it back again.
-    if (!gtk_window_activate_key(window_, event)) {
+    if (!gtk_window_activate_key(menus_, event)) {
         gtk_bindings_activate_event(G_OBJECT(window_), event);
     }
     return true;

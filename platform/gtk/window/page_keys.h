@@ -1,5 +1,6 @@
-// PageKeys: the main window's key presses go to the focused web view before the menus' accelerators, the
-// reverse of GtkWindow's own order. Created by CRMWindow with the window and its view, main thread only.
+// PageKeys: a window's key presses go to the focused web view before the menus' accelerators, the
+// reverse of GtkWindow's own order; a pop-up window uses the main window's menus. Created by CRMWindow with
+// the window and its view, main thread only.
 //
 // WebKitGTK answers a key press at once (it is handled) and sends it to the web process; when the page
 // leaves it (no preventDefault, no editing command), WebKit marks the view to let the next key press
@@ -23,8 +24,10 @@ namespace halvik::platform {
 
 class PageKeys {
   public:
-    // `window` and `view` must outlive this. `reserved` tells whether a key press chooses a reserved item.
-    PageKeys(GtkWindow* window, GtkWidget* view, std::function<bool(const GdkEventKey&)> reserved);
+    // `window`, `view` and `menus` must outlive this. `reserved` tells whether a key press chooses a
+    // reserved item of the menus of `menus` (null: `window`'s own).
+    PageKeys(GtkWindow* window, GtkWidget* view, std::function<bool(const GdkEventKey&)> reserved,
+             GtkWindow* menus = nullptr);
     PageKeys(const PageKeys&) = delete;
     PageKeys& operator=(const PageKeys&) = delete;
 
@@ -34,6 +37,7 @@ class PageKeys {
 
     GtkWindow* window_;
     GtkWidget* view_;
+    GtkWindow* menus_;
     std::function<bool(const GdkEventKey&)> reserved_;
     // The last key press whose reserved item ran, to know its copy when the page gives it back.
     struct Press {

@@ -1,0 +1,146 @@
+// The page's pop-up windows on the fake platform: which pop-ups get one and how many at once, what their
+// pages may do, and which view the menu's page commands reach.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/page_rig.h"
+#include "ui/popup_page.h"
+
+namespace halvik {
+namespace {
+
+using Kind = platform::PopupPlacement::Kind;
+using testing::FakePopupWindow;
+
+const std::string kPicker = "http://127.0.0.1:8780/picker";
+const std::string kRefusal = "pop-up window refused: 4 are open already: " + kPicker;
+
+platform::PopupRequest scriptPopup(const std::string& url,
+                                   platform::PopupFeatures features = {.width = 500, .height = 400}) {
+    return {.navigation = {.url = url, .userAction = 1},
+            .byScript = true,
+            .addressAtOpen = true,
+            .features = features};
+}
+
+class PagePopups : public ::testing::Test {
+  protected:
+    // Asks the page where a pop-up goes and, where it says so, opens it as the platform would.
+    Kind open(const platform::PopupRequest& request) {
+        const auto placement = rig.page.placePopup(request);
+        if (placement.kind == Kind::OwnWindow) {
+            windows.push_back(std::make_unique<FakePopupWindow>(*placement.events));
+        }
+        return placement.kind;
+    }
+    FakePopupWindow& last() { return *windows.back(); }
+
+    testing::PageRig rig;
+    std::vector<std::unique_ptr<FakePopupWindow>> windows;
+};
+
+TEST_F(PagePopups, AFewWindowsAtOnceAndOneLineEachTimeTheyRunOut) {
+    EXPECT_EQ(open(scriptPopup(kPicker, {})), Kind::InPlace);  // no features: the rule's table decides
+    for (std::size_t i = 0; i < Page::kMaxPopupWindows; ++i) {
+        EXPECT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow) << i;
+    }
+    EXPECT_EQ(open(scriptPopup(kPicker)), Kind::Refused);
+    EXPECT_EQ(open(scriptPopup(kPicker)), Kind::Refused);
+    EXPECT_EQ(rig.notes.count(kRefusal), 1u);
+    EXPECT_EQ(rig.page.popupViews().size(), Page::kMaxPopupWindows);
+
+    windows.front()->close();
+    rig.fake.queue.drain();
+    EXPECT_EQ(rig.page.popupViews().size(), Page::kMaxPopupWindows - 1);
+    EXPECT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
+    EXPECT_EQ(open(scriptPopup(kPicker)), Kind::Refused);
+    EXPECT_EQ(rig.notes.count(kRefusal), 2u);
+
+    // Before a quit: every one closes, and the page holds none.
+    rig.page.closePopups();
+    EXPECT_TRUE(std::all_of(windows.begin() + 1, windows.end(), [](const auto& w) { return w->closed; }));
+    EXPECT_TRUE(rig.page.popupViews().empty());
+}
+
+TEST_F(PagePopups, MenuCommandsReachTheFocusedPopupElseTheMainView) {
+    ASSERT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
+    auto& popup = last();
+    popup.view.loadUri(kPicker);
+    rig.view().loadUri(rig.config.home);
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        std::string effect;
+    };
+    const Case cases[] = {
+        {"reload", [&] { rig.page.reload(); }, "reload"},
+        {"back", [&] { rig.page.goBack(); }, "goBack"},
+        {"forward", [&] { rig.page.goForward(); }, "goForward"},
+        {"copy", [&] { rig.page.edit(platform::EditCommand::Copy); }, "edit"},
+        {"print", [&] { rig.page.print(); }, "print"},
+        {"zoom in", [&] { rig.page.zoom(ZoomStep::In); }, "zoom 1.1"},
+    };
+    for (const bool focused : {true, false}) {
+        popup.active = focused;
+        for (const auto& c : cases) {
+            rig.fake.desktop.effects.clear();
+            popup.ownDesktop.effects.clear();
+            rig.page.zoom(ZoomStep::ActualSize);  // the zoom step starts from 100 % each time
+            rig.fake.desktop.effects.clear();
+            popup.ownDesktop.effects.clear();
+            c.command();
+            auto& reached = focused ? popup.ownDesktop.effects : rig.fake.desktop.effects;
+            auto& spared = focused ? rig.fake.desktop.effects : popup.ownDesktop.effects;
+            EXPECT_EQ(reached, std::vector{c.effect})
+                << c.name << (focused ? " in the pop-up" : " in the main");
+            EXPECT_TRUE(spared.empty()) << c.name;
+        }
+    }
+    // Ctrl+W: only a focused pop-up closes; otherwise the hub hides the main window.
+    EXPECT_FALSE(rig.page.closeFocusedPopup());
+    EXPECT_FALSE(popup.closed);
+    popup.active = true;
+    EXPECT_TRUE(rig.page.closeFocusedPopup());
+    EXPECT_TRUE(popup.closed);
+}
+
+TEST_F(PagePopups, APopupsPageFollowsTheMainRulesInItsOwnWindow) {
+    ASSERT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
+    auto& popup = last();
+    auto& events = popup.events;
+    // Its own title; the main window's stays.
+    events.titleChanged("Pick a contact");
+    EXPECT_EQ(popup.title, "Pick a contact");
+    // A foreign link clicked in it goes to the desktop once, counted by its own view's presses (a press
+    // numbered lower than one in the main view still counts).
+    const std::string foreign = "https://example.com/help";
+    rig.page.decideNavigation({.url = "https://example.com/main", .userAction = 7, .page = 1});
+    EXPECT_EQ(events.decideNavigation({.url = foreign, .userAction = 1, .page = 1}),
+              platform::NavigationAnswer::Drop);
+    EXPECT_EQ(events.decideNavigation({.url = foreign, .userAction = 1, .page = 1}),
+              platform::NavigationAnswer::Drop);
+    EXPECT_EQ(rig.fake.desktop.openedExternally,
+              (std::vector<std::string>{"https://example.com/main", foreign}));
+    // The backend's pages load after the check of the port's holder, as in the main window.
+    rig.mayShow = false;
+    EXPECT_EQ(events.decideNavigation({.url = kPicker}), platform::NavigationAnswer::Drop);
+    rig.mayShow = true;
+    EXPECT_EQ(events.decideNavigation({.url = kPicker}), platform::NavigationAnswer::Load);
+    // Its dialogs are its own.
+    events.fileChooserRequested(false, [](platform::ChosenFiles) {});
+    EXPECT_EQ(popup.fileRequests.size(), 1u);
+    EXPECT_FALSE(rig.window().fileChooser);
+
+    // Its web process ends: it closes, with one line.
+    events.contentProcessEnded();
+    EXPECT_TRUE(popup.closed);
+    EXPECT_EQ(rig.notes.count("pop-up window closed: the process showing its page ended"), 1u);
+    rig.fake.queue.drain();
+    EXPECT_TRUE(rig.page.popupViews().empty());
+}
+
+}  // namespace
+}  // namespace halvik
