@@ -287,7 +287,10 @@ class FakeDesktop final : public platform::Desktop {
 // view's. close() reports popupClosed once.
 class FakePopupWindow final : public platform::PopupWindow {
   public:
-    explicit FakePopupWindow(platform::PopupEvents& events) : events(events) { events.popupOpened(*this); }
+    explicit FakePopupWindow(platform::PopupEvents& events) : events(events) {
+        view.page = &events;
+        events.popupOpened(*this);
+    }
     FakeWebView& webView() override { return view; }
     void setTitle(const std::string& text) override { title = text; }
     bool isActive() override { return active; }

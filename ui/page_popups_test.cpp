@@ -2,7 +2,9 @@
 // pages may do, and which view the menu's page commands reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,39 @@ TEST_F(PagePopups, AFewWindowsAtOnceAndOneLineEachTimeTheyRunOut) {
     rig.page.closePopups();
     EXPECT_TRUE(std::all_of(windows.begin() + 1, windows.end(), [](const auto& w) { return w->closed; }));
     EXPECT_TRUE(rig.page.popupViews().empty());
+}
+
+// Before a quit every page has its say, the pop-ups' first, one question at a time; the first page the
+// user stays on ends the round, and the pages after it are not asked.
+TEST_F(PagePopups, LeavingAsksThePopupsPagesFirstAndTheFirstStayEndsTheRound) {
+    ASSERT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
+    auto& clean = last();
+    ASSERT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
+    auto& edited = last();
+    edited.view.unsavedEdits = true;
+    rig.view().unsavedEdits = true;
+    const auto asks = [](testing::FakeDesktop& desktop) {
+        return std::count(desktop.effects.begin(), desktop.effects.end(), "ask to close");
+    };
+
+    std::optional<bool> agreed;
+    rig.window().alertAnswers = {1};  // Stay, on the edited pop-up's question
+    rig.page.askToLeave([&](bool answer) { agreed = answer; });
+    rig.fake.queue.drain();
+    EXPECT_EQ(agreed, false);
+    EXPECT_EQ(rig.window().alerts.size(), 1u);
+    EXPECT_EQ(asks(clean.ownDesktop), 1);
+    EXPECT_EQ(asks(edited.ownDesktop), 1);
+    EXPECT_EQ(asks(rig.fake.desktop), 0);  // the main page was not asked
+    EXPECT_FALSE(edited.closed);
+
+    agreed.reset();
+    rig.window().alertAnswers = {0, 0};  // leave both
+    rig.page.askToLeave([&](bool answer) { agreed = answer; });
+    rig.fake.queue.drain();
+    EXPECT_EQ(agreed, true);
+    EXPECT_EQ(rig.window().alerts.size(), 3u);
+    EXPECT_EQ(asks(rig.fake.desktop), 1);
 }
 
 TEST_F(PagePopups, MenuCommandsReachTheFocusedPopupElseTheMainView) {
