@@ -58,6 +58,26 @@ enum class NavigationAnswer {
     SaveOnly,  // goes ahead only as a download (a link offered with `download`): nothing of it is shown
 };
 
+// An item of the web view's right-click menu, by what it does with the address under the pointer.
+enum class PageMenuAction {
+    OpenLink,             // Open Link
+    OpenLinkInNewWindow,  // Open Link in New Window
+    DownloadLink,         // Download Linked File
+    OpenMedia,            // Open Image, Video or Audio in New Window
+    DownloadMedia,        // Download Image, Video or Audio
+    OpenFrame,            // Open Frame in New Window
+    Other,                // acts on the page itself: copy, paste, spelling, reload, media controls, ...
+};
+
+// What becomes of one item of that menu: kept as the view made it, left out, or replaced by an item that
+// hands its address to the desktop.
+enum class PageMenuChoice { Keep, LeaveOut, HandOut };
+
+struct PageMenuAnswer {
+    PageMenuChoice choice = PageMenuChoice::Keep;
+    std::string label = {};  // the replacing item's title, for HandOut
+};
+
 // What a page asked to use, in a permission request.
 enum class PermissionKind {
     Notifications,
@@ -126,6 +146,23 @@ class PageEvents {
     // told once the answer for its address has come, before the page is laid out, and again as it begins
     // to show (its load is committed), which is the only time for a page that needed no answer.
     virtual void pageArriving(const std::string& uri) { (void)uri; }
+    // The right-click menu is opening: what becomes of its item `action`, whose address (the link's, the
+    // image's or the media's) is `address`. Answered at once.
+    virtual PageMenuAnswer pageMenuItem(PageMenuAction action, const std::optional<std::string>& address) {
+        (void)action;
+        (void)address;
+        return {};
+    }
+    // The user chose a menu item that hands `request.url` to the desktop; `request.userAction` is the
+    // press that opened the menu.
+    virtual void pageMenuHandOut(const NavigationRequest& request) { (void)request; }
+    // The answer for the main page's address `request.url` has come, or its load failed before one did:
+    // false keeps it off the view (nothing of it shows, the page before stays, a failure is no failure
+    // of the CRM's). `request.userAction` is 0. Answered at once.
+    virtual bool pageMayShow(const NavigationRequest& request) {
+        (void)request;
+        return true;
+    }
     // The user turned the scroll wheel with Ctrl held over the page: one step larger (`in`) or smaller.
     // The page itself never sees such a turn.
     virtual void zoomWheeled(bool in) { (void)in; }
@@ -232,6 +269,8 @@ class WebView {
     // (other events are handled meanwhile). Printing goes on after that, and cancelling changes nothing.
     // A page's own window.print() opens the same dialog, with the choices of the last print.
     virtual void print() = 0;
+    // Fetches `uri` as a download of the page's (PageRequests::downloadStarted), never shown.
+    virtual void download(const std::string& uri) = 0;
 };
 
 struct WindowSettings {

@@ -184,10 +184,12 @@ class FakeWebView final : public platform::WebView {
     void edit(platform::EditCommand command) override;
     void setZoom(double factor) override;
     void print() override;
+    void download(const std::string& uri) override { downloads.push_back(uri); }
 
     const platform::WebViewSettings settings;
     std::vector<std::string> htmlLoads;
     std::vector<std::string> uriLoads;
+    std::vector<std::string> downloads;        // addresses fetched as downloads
     std::vector<platform::EditCommand> edits;  // each also an "edit" effect
     std::optional<std::string> current;        // about:blank after loadHtml, the address after loadUri
     double zoom = 1.0;                         // each change also a "zoom FACTOR" effect (e.g. "zoom 1.25")

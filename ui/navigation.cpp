@@ -69,6 +69,11 @@ bool isBackendAddress(const std::string& url, std::int64_t port) {
     return uri && isWebScheme(g_uri_get_scheme(uri.get())) && atBackendHostAndPort(*uri, port);
 }
 
+bool isWebAddress(const std::string& url) {
+    const GUriPtr uri = parse(url);
+    return uri && isWebScheme(g_uri_get_scheme(uri.get()));
+}
+
 std::optional<std::string> hostOf(const std::string& url) {
     const GUriPtr uri = parse(url);
     if (!uri || g_uri_get_host(uri.get()) == nullptr) {

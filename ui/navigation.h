@@ -30,6 +30,9 @@ bool isBackendHttpPage(const std::string& url, std::int64_t port);
 // sends the user's cookies to whatever holds that port.
 bool isBackendAddress(const std::string& url, std::int64_t port);
 
+// An http or https address, wherever it points.
+bool isWebAddress(const std::string& url);
+
 // The host part of `url`, exactly as written; none when it has none or does not parse.
 std::optional<std::string> hostOf(const std::string& url);
 

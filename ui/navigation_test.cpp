@@ -120,8 +120,11 @@ TEST_F(WebViewEventsTest, OnlyAUsersActionHandsAnAddressToTheDesktopAndEachActio
         {request("blob:https://example.com/2f1e", 4), A::Drop, false},
         {request("file:///etc/passwd", 1), A::Drop, false},  // dropped, and the click is not spent
         {request(std::nullopt, 1), A::Drop, false},
-        // A frame or a script's timer: nothing opens.
-        {request("https://maps.example.com/embed"), A::Drop, false},
+        // A frame or a script's timer: nothing opens. A frame's web address loads in the frame (the
+        // main page's is stopped at its answer); other schemes do not.
+        {request("https://maps.example.com/embed"), A::Load, false},
+        {request("ftp://maps.example.com/embed"), A::Drop, false},
+        {request("mailto:team@example.com"), A::Drop, false},
         {request("https://example.com/", 1), A::Drop, true},
         // The same click's script asks for more: a second tab, a mail.
         {request("https://example.com/second", 1), A::Drop, false},
@@ -140,7 +143,7 @@ TEST_F(WebViewEventsTest, OnlyAUsersActionHandsAnAddressToTheDesktopAndEachActio
 
 TEST_F(WebViewEventsTest, AnAddressRefusedIsLoggedOncePerPage) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        events().decideNavigation(request("https://maps.example.com/embed", 0, 1));
+        events().pageMayShow(request("https://maps.example.com/embed", 0, 1));
     }
     events().decideNavigation(request("https://example.com/", 1, 1));
     events().decideNavigation(request("https://example.com/again", 1, 1));
@@ -148,10 +151,36 @@ TEST_F(WebViewEventsTest, AnAddressRefusedIsLoggedOncePerPage) {
     EXPECT_EQ(refusals("https://example.com/"), 0u);  // opened
     EXPECT_EQ(refusals("https://example.com/again"), 1u);
     // The next page asks again: one line more.
-    events().decideNavigation(request("https://maps.example.com/embed", 0, 2));
-    events().decideNavigation(request("https://maps.example.com/embed", 0, 2));
+    events().pageMayShow(request("https://maps.example.com/embed", 0, 2));
+    events().decideNavigation(request("mailto:team@example.com", 0, 2));
+    events().pageMayShow(request("https://maps.example.com/embed", 0, 2));
     EXPECT_EQ(refusals("https://maps.example.com/embed"), 2u);
+    EXPECT_EQ(refusals("mailto:team@example.com"), 1u);
     EXPECT_EQ(opened(), std::vector<std::string>{"https://example.com/"});
+}
+
+TEST_F(WebViewEventsTest, TheMainPageShowsOnlyTheBackendWhateverItsFramesLoad) {
+    struct Case {
+        std::string url;
+        bool shown;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8780/deals", true, false},
+        {"blob:http://127.0.0.1:8780/2f1e", true, false},
+        {"about:blank", true, false},  // a status page
+        // Let through for frames, stopped as the main page's answer comes (or its load fails).
+        {"https://maps.example.com/embed", false, true},
+        {"http://127.0.0.1:8781/", false, true},
+        {"data:text/csv,a%2Cb", false, false},  // saved instead
+        {"ftp://example.com/", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(events().decideNavigation(request(c.url)) != A::Drop, c.url.rfind("ftp", 0) != 0) << c.url;
+        EXPECT_EQ(events().pageMayShow(request(c.url)), c.shown) << c.url;
+        EXPECT_EQ(refusals(c.url), c.noted ? 1u : 0u) << c.url;
+    }
+    EXPECT_TRUE(opened().empty());
 }
 
 TEST_F(WebViewEventsTest, APopUpLoadsInTheOneViewWithAFreshRequest) {
@@ -165,10 +194,11 @@ TEST_F(WebViewEventsTest, APopUpElsewhereGoesToTheDesktopOnlyOnTheUsersActionWit
     events().popupRequested(request("https://docs.example.com/timer"));  // a script's own
     events().popupRequested(request("https://docs.example.com/", 3));
     events().popupRequested(request("file:///etc/passwd", 4));
-    events().popupRequested(request("data:text/html,<b>x</b>", 4));  // no page to save it from
+    events().popupRequested(request("data:text/csv,a%2Cb", 4));  // an export: saved, never shown
     // The same click's script also navigates the page away: the pop-up has spent the click.
     EXPECT_EQ(events().decideNavigation(request("https://docs.example.com/other", 3)), A::Drop);
     EXPECT_EQ(view().uriLoads.size(), loads);  // no load whose limit could later stop the page
+    EXPECT_EQ(view().downloads, std::vector<std::string>{"data:text/csv,a%2Cb"});
     EXPECT_EQ(opened(), std::vector<std::string>{"https://docs.example.com/"});
     EXPECT_EQ(refusals("https://docs.example.com/timer"), 1u);
     EXPECT_EQ(refusals("https://docs.example.com/other"), 1u);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/language.h"
+#include "ui/context_menu.h"
 #include "ui/navigation.h"
 #include "ui/permissions.h"
 #include "ui/status_page.h"
@@ -115,6 +116,11 @@ platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequ
         case NavigationVerdict::SaveOnly:
             return platform::NavigationAnswer::SaveOnly;
         case NavigationVerdict::HandOver:
+            if (request.userAction == 0 && isWebAddress(*request.url)) {
+                // A frame of another site loads in its frame; were it the main page's, its answer is
+                // stopped (pageMayShow). WebKit does not tell the two apart before then.
+                return platform::NavigationAnswer::Load;
+            }
             handOver(request);
             return platform::NavigationAnswer::Drop;
         case NavigationVerdict::Cancel:
@@ -139,11 +145,55 @@ void Page::handOver(const platform::NavigationRequest& request) {
 
 void Page::popupRequested(const platform::NavigationRequest& request) {
     // Decided before it is loaded: an address the window must not show goes to the desktop (or nowhere)
-    // and leaves the page as it is, with no load started for it. One to be saved only has no page to
-    // load it in.
-    if (auto* web = view();
-        web && request.url && decideNavigation(request) == platform::NavigationAnswer::Load) {
-        web->loadUri(*request.url);
+    // and leaves the page as it is, with no load started for it. One to be saved only is saved.
+    auto* web = view();
+    if (web == nullptr || !request.url) {
+        return;
+    }
+    switch (navigationVerdict(request.url, config_.port)) {
+        case NavigationVerdict::Allow:
+            if (decideNavigation(request) == platform::NavigationAnswer::Load) {
+                web->loadUri(*request.url);
+            }
+            break;
+        case NavigationVerdict::SaveOnly:
+            web->download(*request.url);
+            break;
+        case NavigationVerdict::HandOver:
+            handOver(request);
+            break;
+        case NavigationVerdict::Cancel:
+            break;
+    }
+}
+
+bool Page::pageMayShow(const platform::NavigationRequest& request) {
+    switch (navigationVerdict(request.url, config_.port)) {
+        case NavigationVerdict::Allow:
+            return true;
+        case NavigationVerdict::HandOver:
+            handOver(request);  // no user action: noted, never opened
+            return false;
+        case NavigationVerdict::SaveOnly:
+        case NavigationVerdict::Cancel:
+            break;
+    }
+    return false;
+}
+
+platform::PageMenuAnswer Page::pageMenuItem(platform::PageMenuAction action,
+                                            const std::optional<std::string>& address) {
+    const platform::PageMenuChoice choice = pageMenuChoice(action, address, config_.port);
+    if (choice != platform::PageMenuChoice::HandOut) {
+        return {choice};
+    }
+    return {choice, handOutItemTitle(*address, englishIn(config_.dataDir))};
+}
+
+void Page::pageMenuHandOut(const platform::NavigationRequest& request) {
+    // The menu's item is the user's choice of this address, as a click on it would be.
+    if (navigationVerdict(request.url, config_.port) == NavigationVerdict::HandOver) {
+        handOver(request);
     }
 }
 

@@ -69,6 +69,10 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void titleChanged(const std::string& title) override;
     void pageArriving(const std::string& uri) override;
     void zoomWheeled(bool in) override;
+    bool pageMayShow(const platform::NavigationRequest& request) override;
+    platform::PageMenuAnswer pageMenuItem(platform::PageMenuAction action,
+                                          const std::optional<std::string>& address) override;
+    void pageMenuHandOut(const platform::NavigationRequest& request) override;
 
     // PageRequests
     void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override;

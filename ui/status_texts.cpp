@@ -1,5 +1,7 @@
 #include "ui/status_texts.h"
 
+#include <glib.h>
+
 #include "common/config.h"
 
 namespace halvik {
@@ -62,6 +64,14 @@ platform::Alert quitQuestion(bool english) {
           "already open keep working: they only need the browser itself."),
         {L("Закрыть CRM", "Quit CRM"), L("Отмена", "Cancel")},
     };
+}
+
+std::string handOutItemTitle(const std::string& url, bool english) {
+    const bool mail = url.size() >= 7 && g_ascii_strncasecmp(url.c_str(), "mailto:", 7) == 0;
+    if (mail) {
+        return english ? "Write in the Mail Program" : "Написать в почтовой программе";
+    }
+    return english ? "Open Link in Browser" : "Открыть ссылку в браузере";
 }
 
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir) {

@@ -24,6 +24,10 @@ std::string statusText(const Status& status, const Wording& wording);
 // The question asked before a quit stops the backend: Quit first (the default), then Cancel.
 platform::Alert quitQuestion(bool english);
 
+// The title of the right-click menu's item that hands `url` (a foreign web or mail address) to the
+// desktop.
+std::string handOutItemTitle(const std::string& url, bool english);
+
 // The data directory as a person would type it: the home directory shortened to "~"
 // ("~/.local/share/Halvik CRM"), any other path as it stands.
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir);

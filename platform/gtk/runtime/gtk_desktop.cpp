@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "platform/glib_ptr.h"
-#include "platform/gtk/window/crm_window.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/runtime/gtk_shell_application.h"
 #include "platform/gtk/web/gtk_web_view.h"
+#include "platform/gtk/window/crm_window.h"
 
 namespace halvik::platform {
 
@@ -88,8 +88,17 @@ void GtkDesktop::openExternally(const std::string& url) {
 }
 
 std::string GtkDesktop::downloadsFolder() {
-    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return folder != nullptr ? folder : g_get_home_dir();
+    // GLib reads user-dirs.dirs once per process: a desktop that never wrote it (a bare window manager, a
+    // fresh account) has no download folder there, and browsers then use ~/Downloads.
+    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder != nullptr) {
+        return folder;
+    }
+    const GCharPtr fallback(g_build_filename(g_get_home_dir(), "Downloads", nullptr));
+    constexpr int kFolderMode = 0755;  // as xdg-user-dirs makes it; saved files are private on their own
+    if (g_mkdir_with_parents(fallback.get(), kFolderMode) != 0) {
+        return g_get_home_dir();
+    }
+    return fallback.get();
 }
 
 }  // namespace halvik::platform
