@@ -1,0 +1,121 @@
+#!/bin/sh
+# The real program with a page's script exports and a foreign site (tests/fixtures/backend.sh, mode
+# exports; a loopback server on another port stands in for the foreign site), driven with real clicks and
+# keys in the X session of xsession.sh, in a home with no user-dirs.dirs: the foreign site's frame loads
+# and nothing is handed out; the script's move of the page to that site reaches it but never shows; a
+# script's location = data: and window.open(data:) each open the save dialog in ~/Downloads (made for
+# it), and Return saves the page's bytes there; the right-click menu's first item on the foreign link
+# hands it to the desktop's handler (a recording one of our own) once, and no item of that menu makes the
+# program fetch it.
+#   tests/window/xsession.sh tests/window/exports_test.sh PROGRAM
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/shell_session.sh"
+need_tools python3 xdotool update-desktop-database
+new_test_folder
+program=$(install_shell "$1" "$tmp/install")
+work=$tmp/run
+data=$work/data
+requests=$data/requests.log
+foreign_log=$tmp/foreign.log
+mkdir -p "$work/config" "$tmp/home"
+CRM_PORT=$(free_port)
+HALVIK_FOREIGN_PORT=$(free_port)
+export CRM_PORT HALVIK_FOREIGN_PORT HOME="$tmp/home" XDG_DATA_HOME="$tmp/xdg-data" XDG_CACHE_HOME="$tmp/cache"
+opened=$tmp/opened-urls
+record_handed_urls "$opened" "$work/config"
+downloads=$HOME/Downloads
+
+# The foreign site: every request's path in foreign.log, a small page for each.
+python3 - "$HALVIK_FOREIGN_PORT" "$foreign_log" <<'PY' &
+import http.server, sys
+port, log = int(sys.argv[1]), sys.argv[2]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(log, "a", encoding="utf-8") as f:
+            f.write(self.path + "\n")
+        body = b'<!doctype html><title>Foreign</title><body style="background:#c33">foreign</body>'
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(("127.0.0.1", port), Handler).serve_forever()
+PY
+foreign_pid=$!
+trap 'kill "$foreign_pid" 2>/dev/null; remove_test_folder' EXIT
+
+box_x() { echo $((150 + 250 * $1)); }
+click_box() {
+    id=$(shell_window) || fail "no window to click in"
+    xdotool mousemove --window "$id" "$(box_x "$1")" 175 click 1
+}
+# menu_item BOX N: right-clicks box BOX and chooses the Nth item of the menu with the keyboard.
+menu_item() {
+    id=$(shell_window) || fail "no window to right-click in"
+    xdotool mousemove --window "$id" "$(box_x "$1")" 175 click 3
+    sleep 1
+    i=0
+    while [ "$i" -lt "$2" ]; do
+        xdotool key Down
+        i=$((i + 1))
+    done
+    xdotool key Return
+}
+fetched() { grep -qsx "$1" "$foreign_log"; }
+refused() {
+    grep -qsxF "[app] not opened on the desktop, no click or key of the user asked for it: $1" "$data/app.log"
+}
+dialogs() { xdotool search --onlyvisible --pid "$SHELL_PID" 2>/dev/null | grep -v "^$(shell_window)\$"; }
+window_title_is() { id=$(shell_window) && [ "$(xdotool getwindowname "$id")" = "$1" ]; }
+# saved_export BYTES: Downloads holds one file, with BYTES.
+saved_export() {
+    [ "$(ls "$downloads" 2>/dev/null | wc -l)" -eq 1 ] && printf "$1" | cmp -s - "$downloads"/*
+}
+
+HALVIK_BACKEND_MODE=exports start_shell "$program" "$work"
+wait_for 30 grep -qs '^GET /shown/?' "$requests" || fail "start: the page did not show: $(cat "$requests")"
+
+# The foreign frame loads in its frame; the script's move of the whole page is stopped at the answer.
+wait_for 20 fetched /frame || fail "frame: the foreign site got no request: $(cat "$foreign_log" 2>/dev/null)"
+wait_for 20 refused "http://127.0.0.1:$HALVIK_FOREIGN_PORT/pushed" ||
+    fail "pushed: no log line for the script's move: $(cat "$data/app.log")"
+fetched /pushed && echo "pushed: WebKit sent the foreign site the request before its answer was stopped"
+window_title_is Exports || fail "pushed: the window's title is now '$(xdotool getwindowname "$(shell_window)")'"
+[ "$(grep -c '^GET /shown/?' "$requests")" -eq 1 ] || fail "pushed: the page showed again"
+[ ! -e "$opened" ] || fail "frame: the desktop's handler got $(cat "$opened")"
+refused "http://127.0.0.1:$HALVIK_FOREIGN_PORT/frame" && fail "frame: logged as refused"
+echo "frame: the foreign frame loaded, nothing handed out; the page's move to the foreign site never showed"
+
+# A script's data: exports, saved through the dialog in ~/Downloads.
+[ ! -e "$downloads" ] || fail "downloads: ~/Downloads is there before any download"
+for step in "0 id,deal\n4,Roof\n location" "1 id,contact\n7,Vera\n pop-up"; do
+    set -- $step
+    click_box "$1"
+    wait_for 20 dialogs >/dev/null || fail "$3: no save dialog"
+    [ -d "$downloads" ] || fail "$3: the dialog opened before ~/Downloads was made"
+    xdotool windowactivate --sync "$(dialogs | head -n 1)" key Return
+    wait_for 20 saved_export "$2" || fail "$3: Downloads holds '$(ls "$downloads")': $(cat "$downloads"/* 2>/dev/null)"
+    saved=$(ls "$downloads")
+    wait_for 10 grep -qsxF "[app] download saved: $downloads/$saved" "$data/app.log" ||
+        fail "$3: no log line: $(cat "$data/app.log")"
+    echo "$3: the data: export saved in ~/Downloads as '$saved' with the page's bytes"
+    mv "$downloads/$saved" "$tmp/export-$1"
+done
+window_title_is Exports || fail "exports: the window left the page"
+
+# The right-click menu on the foreign link: its first item hands the address out once; its second copies.
+link="http://127.0.0.1:$HALVIK_FOREIGN_PORT/linked"
+menu_item 2 1
+wait_for 20 grep -qsxF "$link" "$opened" || fail "menu: the handler got '$(cat "$opened" 2>/dev/null)'"
+menu_item 2 2
+# A barrier: a click that loads the backend's page shows whatever the menu did has come through.
+sleep 2
+[ "$(cat "$opened")" = "$link" ] || fail "menu: the handler got $(cat "$opened")"
+fetched /linked && fail "menu: the program fetched the foreign link itself: $(cat "$foreign_log")"
+window_title_is Exports || fail "menu: the window left the page"
+echo "menu: the foreign link handed to the desktop once; the program never fetched it"
+
+stop_shell_checked end
