@@ -26,7 +26,7 @@ opened=$tmp/opened-urls
 record_handed_urls "$opened" "$work/config"
 downloads=$HOME/Downloads
 
-# The foreign site: every request's path in foreign.log, a small page for each.
+# The foreign site: every request's path in foreign.log, a small page for each that reports its load.
 python3 - "$HALVIK_FOREIGN_PORT" "$foreign_log" <<'PY' &
 import http.server, sys
 port, log = int(sys.argv[1]), sys.argv[2]
@@ -34,7 +34,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with open(log, "a", encoding="utf-8") as f:
             f.write(self.path + "\n")
-        body = b'<!doctype html><title>Foreign</title><body style="background:#c33">foreign</body>'
+        body = (b'<!doctype html><title>Foreign</title><body style="background:#c33" '
+                b'onload="fetch(\'/loaded\' + location.pathname)">foreign</body>')
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
@@ -79,7 +80,8 @@ HALVIK_BACKEND_MODE=exports start_shell "$program" "$work"
 wait_for 30 grep -qs '^GET /shown/?' "$requests" || fail "start: the page did not show: $(cat "$requests")"
 
 # The foreign frame loads in its frame; the script's move of the whole page is stopped at the answer.
-wait_for 20 fetched /frame || fail "frame: the foreign site got no request: $(cat "$foreign_log" 2>/dev/null)"
+wait_for 20 fetched /loaded/frame ||
+    fail "frame: the foreign frame's document did not load: $(cat "$foreign_log" 2>/dev/null)"
 wait_for 20 refused "http://127.0.0.1:$HALVIK_FOREIGN_PORT/pushed" ||
     fail "pushed: no log line for the script's move: $(cat "$data/app.log")"
 fetched /pushed && echo "pushed: WebKit sent the foreign site the request before its answer was stopped"
@@ -111,8 +113,7 @@ link="http://127.0.0.1:$HALVIK_FOREIGN_PORT/linked"
 menu_item 2 1
 wait_for 20 grep -qsxF "$link" "$opened" || fail "menu: the handler got '$(cat "$opened" 2>/dev/null)'"
 menu_item 2 2
-# A barrier: a click that loads the backend's page shows whatever the menu did has come through.
-sleep 2
+sleep 2  # what the second item might have started
 [ "$(cat "$opened")" = "$link" ] || fail "menu: the handler got $(cat "$opened")"
 fetched /linked && fail "menu: the program fetched the foreign link itself: $(cat "$foreign_log")"
 window_title_is Exports || fail "menu: the window left the page"
