@@ -316,6 +316,9 @@ class Window {
     // (Escape, its close button).
     virtual int runAlert(const Alert& alert) = 0;
     virtual void setTitle(const std::string& title) = 0;
+    // Shows `text` in one short line over the bottom of the page for a few seconds; it goes by itself,
+    // takes no clicks, and a newer one replaces it.
+    virtual void showNotice(const std::string& text) = 0;
     // Enters full-screen mode from a window, leaves it from full-screen mode.
     virtual void toggleFullScreen() = 0;
     virtual bool isFullScreen() = 0;
@@ -347,8 +350,9 @@ class Desktop {
                                                  const WebViewSettings& content,
                                                  const WindowListeners& listeners) = 0;
     virtual Settings& settings() = 0;
-    // Hands `url` to the desktop's default application for it; failures are not reported.
-    virtual void openExternally(const std::string& url) = 0;
+    // Hands `url` to the desktop's default application for it. When the desktop cannot (no program for
+    // the address), `failed` gets its reason later, on the main loop.
+    virtual void openExternally(const std::string& url, std::function<void(const std::string&)> failed) = 0;
     // The user's download folder.
     virtual std::string downloadsFolder() = 0;
 };

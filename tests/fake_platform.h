@@ -218,6 +218,7 @@ class FakeWindow final : public platform::Window {
     void setMenuBar(std::vector<platform::Menu> menus) override;
     int runAlert(const platform::Alert& alert) override;
     void setTitle(const std::string& title) override;
+    void showNotice(const std::string& text) override { notices.push_back(text); }
     void toggleFullScreen() override;
     bool isFullScreen() override { return fullScreen; }
     void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override;
@@ -232,6 +233,7 @@ class FakeWindow final : public platform::Window {
     bool shown = false;
     bool fullScreen = false;
     std::string title;
+    std::vector<std::string> notices;  // shown over the page, in turn
     std::vector<platform::Menu> menuBar;
     // Alerts asked, and the answers to give them in turn (when none is left: -1, the dialog closed).
     // `whileAlertIsOpen` runs inside the dialog, as events do in its nested loop.
@@ -260,11 +262,17 @@ class FakeDesktop final : public platform::Desktop {
                                                    const platform::WebViewSettings& content,
                                                    const platform::WindowListeners& listeners) override;
     platform::Settings& settings() override { return settingsStore; }
-    void openExternally(const std::string& url) override { openedExternally.push_back(url); }
+    void openExternally(const std::string& url, std::function<void(const std::string&)> failed) override {
+        openedExternally.push_back(url);
+        if (openFailure) {
+            failed(*openFailure);
+        }
+    }
     std::string downloadsFolder() override { return "/home/u/Downloads"; }
 
     std::vector<std::string> effects;
     std::vector<std::string> openedExternally;
+    std::optional<std::string> openFailure;  // the desktop's reason when it cannot open an address
     // Reported to the window's notice sink while createWindow() builds the window.
     std::vector<std::string> noticesWhileBuilding;
     // The work area windows report; none: the window is on no screen.

@@ -159,6 +159,23 @@ TEST_F(WebViewEventsTest, AnAddressRefusedIsLoggedOncePerPage) {
     EXPECT_EQ(opened(), std::vector<std::string>{"https://example.com/"});
 }
 
+TEST_F(WebViewEventsTest, AHandOutTheDesktopCannotCarryOutIsLoggedAndShownInTheWindow) {
+    rig_.fake.desktop.openFailure = "No application is registered as handling this file";
+    events().decideNavigation(request("mailto:team@example.com", 1));
+    EXPECT_EQ(rig_.notes.count("the desktop could not open mailto:team@example.com: No application is "
+                               "registered as handling this file"),
+              1u);
+    rig_.useEnglish();
+    events().decideNavigation(request("https://example.com/", 2));
+    EXPECT_EQ(window().notices, (std::vector<std::string>{
+                                    "На компьютере нет программы, которая откроет mailto:team@example.com",
+                                    "No program on this computer opens https://example.com/"}));
+    // One that the desktop carries out says nothing.
+    rig_.fake.desktop.openFailure.reset();
+    events().decideNavigation(request("https://example.com/next", 3));
+    EXPECT_EQ(window().notices.size(), 2u);
+}
+
 TEST_F(WebViewEventsTest, TheMainPageShowsOnlyTheBackendWhateverItsFramesLoad) {
     struct Case {
         std::string url;

@@ -132,7 +132,10 @@ platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequ
 void Page::handOver(const platform::NavigationRequest& request) {
     switch (handOuts_.judge(request)) {
         case HandOuts::Outcome::Open:
-            desktop_.openExternally(*request.url);
+            desktop_.openExternally(
+                *request.url,
+                scope_.guard(std::function<void(const std::string&)>(
+                    [this, url = *request.url](const std::string& reason) { handOutFailed(url, reason); })));
             break;
         case HandOuts::Outcome::Note:
             notes_.note("not opened on the desktop, no click or key of the user asked for it: " +
@@ -140,6 +143,14 @@ void Page::handOver(const platform::NavigationRequest& request) {
             break;
         case HandOuts::Outcome::Quiet:
             break;
+    }
+}
+
+void Page::handOutFailed(const std::string& url, const std::string& reason) {
+    // The user asked for it and sees nothing happen: said in the window, not only in the log.
+    notes_.note("the desktop could not open " + url + ": " + reason);
+    if (window_ != nullptr) {
+        window_->showNotice(handOutFailedNotice(url, englishIn(config_.dataDir)));
     }
 }
 

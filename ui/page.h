@@ -85,6 +85,7 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
   private:
     platform::WebView* view() { return window_ != nullptr ? &window_->webView() : nullptr; }
     void handOver(const platform::NavigationRequest& request);
+    void handOutFailed(const std::string& url, const std::string& reason);
     void loadStatusPage(const std::string& text);
 
     const Config& config_;

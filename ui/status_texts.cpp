@@ -74,6 +74,11 @@ std::string handOutItemTitle(const std::string& url, bool english) {
     return english ? "Open Link in Browser" : "Открыть ссылку в браузере";
 }
 
+std::string handOutFailedNotice(const std::string& url, bool english) {
+    return english ? "No program on this computer opens " + url
+                   : "На компьютере нет программы, которая откроет " + url;
+}
+
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir) {
     const std::string folder = plainPath(dataDir);
     const std::string home = plainPath(homeDir);

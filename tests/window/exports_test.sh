@@ -6,7 +6,7 @@
 # script's location = data: and window.open(data:) each open the save dialog in ~/Downloads (made for
 # it), and Return saves the page's bytes there; the right-click menu's first item on the foreign link
 # hands it to the desktop's handler (a recording one of our own) once, and no item of that menu makes the
-# program fetch it.
+# program fetch it; a mail link the desktop has no program for is logged and said in the window briefly.
 #   tests/window/xsession.sh tests/window/exports_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -118,5 +118,25 @@ sleep 2  # what the second item might have started
 fetched /linked && fail "menu: the program fetched the foreign link itself: $(cat "$foreign_log")"
 window_title_is Exports || fail "menu: the window left the page"
 echo "menu: the foreign link handed to the desktop once; the program never fetched it"
+
+# A mail link with no mail program on the desktop: logged, and said in the window for a few seconds.
+need_tools import convert
+mail=mailto:deals@example.invalid
+click_box 3
+wait_for 20 grep -qsF "[app] the desktop could not open $mail: " "$data/app.log" ||
+    fail "no program: no log line: $(cat "$data/app.log")"
+shot=$tmp/notice.png
+# notice_shown: a dark box over the bottom middle of the white page.
+notice_shown() {
+    import -window root "$shot" 2>/dev/null || return 1
+    geometry=$(window_geometry) || return 1
+    set -- $geometry
+    awk -v dark="$(dark_share "$shot" "600x60+$(($1 + $3 / 2 - 300))+$(($2 + $4 - 100))")" 'BEGIN { exit !(dark > 0.3) }'
+}
+wait_for 10 notice_shown || fail "no program: no notice in the window (last shot $shot)"
+[ -n "${HALVIK_SCREENSHOTS:-}" ] && cp "$shot" "$HALVIK_SCREENSHOTS/no-program-notice.png"
+notice_gone() { ! notice_shown; }
+wait_for 15 notice_gone || fail "no program: the notice is still shown 15 s later (last shot $shot)"
+echo "no program: $mail logged and shown in the window, and the notice went by itself"
 
 stop_shell_checked end

@@ -1,6 +1,8 @@
 #include "platform/gtk/runtime/gtk_desktop.h"
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -71,20 +73,24 @@ std::unique_ptr<Window> GtkDesktop::createWindow(const WindowSettings& settings,
 
 namespace halvik::platform {
 
-void GtkDesktop::openExternally(const std::string& url) {
-    // Nobody waits for the handler: a failure is only worth a line in the log.
+void GtkDesktop::openExternally(const std::string& url, std::function<void(const std::string&)> failed) {
+    // Nobody waits for the handler; a failure is reported when it comes.
+    using Failed = std::function<void(const std::string&)>;
     g_app_info_launch_default_for_uri_async(
         url.c_str(), nullptr, nullptr,
-        +[](GObject*, GAsyncResult* result, gpointer) {
+        +[](GObject*, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<Failed> failed(static_cast<Failed*>(data));
             runGuarded("open externally", [&] {
                 GError* error = nullptr;
                 if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
                     const GErrorPtr owned(error);
-                    g_message("cannot open the address outside: %s", owned->message);
+                    if (*failed) {
+                        (*failed)(owned->message);
+                    }
                 }
             });
         },
-        nullptr);
+        new Failed(std::move(failed)));
 }
 
 std::string GtkDesktop::downloadsFolder() {
