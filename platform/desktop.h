@@ -245,6 +245,10 @@ struct WebViewSettings {
     // Origins ("http://127.0.0.1:8780") whose pages may show notifications without asking: their pages
     // find the permission granted from the start.
     std::vector<std::string> notificationOrigins = {};
+    // Address beginnings ("http://127.0.0.1:8780/") at which alone a web document may load as the main
+    // page: any other http or https one is blocked before its request leaves, once the engine's rule for
+    // it is in place (PageEvents::pageMayShow stays the rule for what shows). None: nothing is blocked.
+    std::vector<std::string> mainPageAddresses = {};
     // WebKit's web inspector: its context-menu item and Ctrl+Shift+I.
     bool developerTools = false;
 };

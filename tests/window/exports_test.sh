@@ -2,7 +2,7 @@
 # The real program with a page's script exports and a foreign site (tests/fixtures/backend.sh, mode
 # exports; a loopback server on another port stands in for the foreign site), driven with real clicks and
 # keys in the X session of xsession.sh, in a home with no user-dirs.dirs: the foreign site's frame loads
-# and nothing is handed out; the script's move of the page to that site reaches it but never shows; a
+# and nothing is handed out; the script's move of the page to that site is blocked before its request; a
 # script's location = data: and window.open(data:) each open the save dialog in ~/Downloads (made for
 # it), and Return saves the page's bytes there; the right-click menu's first item on the foreign link
 # hands it to the desktop's handler (a recording one of our own) once, and no item of that menu makes the
@@ -84,12 +84,12 @@ wait_for 20 fetched /loaded/frame ||
     fail "frame: the foreign frame's document did not load: $(cat "$foreign_log" 2>/dev/null)"
 wait_for 20 refused "http://127.0.0.1:$HALVIK_FOREIGN_PORT/pushed" ||
     fail "pushed: no log line for the script's move: $(cat "$data/app.log")"
-fetched /pushed && echo "pushed: WebKit sent the foreign site the request before its answer was stopped"
+fetched /pushed && fail "pushed: the foreign site got the main page's request: $(cat "$foreign_log")"
 window_title_is Exports || fail "pushed: the window's title is now '$(xdotool getwindowname "$(shell_window)")'"
 [ "$(grep -c '^GET /shown/?' "$requests")" -eq 1 ] || fail "pushed: the page showed again"
 [ ! -e "$opened" ] || fail "frame: the desktop's handler got $(cat "$opened")"
 refused "http://127.0.0.1:$HALVIK_FOREIGN_PORT/frame" && fail "frame: logged as refused"
-echo "frame: the foreign frame loaded, nothing handed out; the page's move to the foreign site never showed"
+echo "frame: the foreign frame loaded, nothing handed out; the page's move to the foreign site was blocked and logged"
 
 # A script's data: exports, saved through the dialog in ~/Downloads.
 [ ! -e "$downloads" ] || fail "downloads: ~/Downloads is there before any download"

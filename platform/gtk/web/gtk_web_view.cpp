@@ -46,7 +46,8 @@ GtkWebView::GtkWebView(ShellWebContext& context, const WebViewSettings& settings
           [this](const std::string& url) {
               // No press reaches the view while its menu is open: the latest is the one that opened it.
               events_.pageMenuHandOut({.url = url, .userAction = userActions_.latest(), .page = page_});
-          }) {
+          }),
+      mainPageFilter_(view_.get(), settings.mainPageAddresses, context.contentRulesFolder(), notices) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
         webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),

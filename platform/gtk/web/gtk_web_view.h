@@ -23,6 +23,7 @@
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/web/main_page_filter.h"
 #include "platform/gtk/web/user_actions.h"
 #include "platform/gtk/web/web_context.h"
 #include "platform/gtk/web/web_context_menu.h"
@@ -62,6 +63,8 @@ class GtkWebView final : public WebView {
     std::size_t pendingPopups() const { return popups_.pending(); }
     // Downloads this view has started that have not ended yet.
     std::size_t activeDownloads() const { return downloads_.active(); }
+    // The content rule that keeps other sites' documents from the main page is in place.
+    bool mainPageFilterActive() const { return mainPageFilter_.active(); }
     // Responses of sub-frames dropped so far because their address was to be saved only.
     std::size_t refusedToShow() const { return refused_; }
 
@@ -107,6 +110,7 @@ class GtkWebView final : public WebView {
     DeveloperTools developerTools_;
     UserActions userActions_;
     WebContextMenu contextMenu_;
+    MainPageFilter mainPageFilter_;
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
