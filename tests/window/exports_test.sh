@@ -2,7 +2,7 @@
 # The real program with a page's script exports and a foreign site (tests/fixtures/backend.sh, mode
 # exports; a loopback server on another port stands in for the foreign site), driven with real clicks and
 # keys in the X session of xsession.sh, in a home with no user-dirs.dirs: the foreign site's frame loads
-# and nothing is handed out; the script's move of the page to that site is blocked before its request; a
+# and nothing is handed out, a third party's frame loads without cookies; the script's move of the page to that site is blocked before its request; a
 # script's location = data: and window.open(data:) each open the save dialog in ~/Downloads (made for
 # it), and Return saves the page's bytes there; the right-click menu's first item on the foreign link
 # hands it to the desktop's handler (a recording one of our own) once, and no item of that menu makes the
@@ -33,12 +33,13 @@ port, log = int(sys.argv[1]), sys.argv[2]
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with open(log, "a", encoding="utf-8") as f:
-            f.write(self.path + "\n")
+            f.write(f"{self.path} {self.headers.get('Cookie', '-')}\n")
         body = (b'<!doctype html><title>Foreign</title><body style="background:#c33" '
                 b'onload="fetch(\'/loaded\' + location.pathname)">foreign</body>')
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
+        self.send_header("Set-Cookie", "seen=" + self.path.strip("/").replace("/", "-") + "; Path=/")
         self.end_headers()
         self.wfile.write(body)
     def log_message(self, *args):
@@ -65,7 +66,9 @@ menu_item() {
     done
     xdotool key Return
 }
-fetched() { grep -qsx "$1" "$foreign_log"; }
+fetched() { grep -qs "^$1 " "$foreign_log"; }
+# cookie_with PATH: the Cookie header the foreign site got with PATH ("-" for none).
+cookie_with() { sed -n "s|^$1 ||p" "$foreign_log" | head -n 1; }
 refused() {
     grep -qsxF "[app] not opened on the desktop, no click or key of the user asked for it: $1" "$data/app.log"
 }
@@ -82,6 +85,12 @@ wait_for 30 grep -qs '^GET /shown/?' "$requests" || fail "start: the page did no
 # The foreign frame loads in its frame; the script's move of the whole page is stopped at the answer.
 wait_for 20 fetched /loaded/frame ||
     fail "frame: the foreign frame's document did not load: $(cat "$foreign_log" 2>/dev/null)"
+# Cookies: the frame of 127.0.0.1 is the same site as the page and keeps its cookie; the one of localhost
+# is a third party, whose cookie is refused.
+wait_for 20 fetched /loaded/third || fail "third party: its frame did not load: $(cat "$foreign_log")"
+[ "$(cookie_with /loaded/frame)" = "seen=frame" ] ||
+    fail "same site: the frame's cookie came back as '$(cookie_with /loaded/frame)'"
+[ "$(cookie_with /loaded/third)" = "-" ] || fail "third party: its frame's cookie was kept: $(cookie_with /loaded/third)"
 wait_for 20 refused "http://127.0.0.1:$HALVIK_FOREIGN_PORT/pushed" ||
     fail "pushed: no log line for the script's move: $(cat "$data/app.log")"
 fetched /pushed && fail "pushed: the foreign site got the main page's request: $(cat "$foreign_log")"
