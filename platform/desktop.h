@@ -158,7 +158,8 @@ class PageEvents {
     virtual void pageMenuHandOut(const NavigationRequest& request) { (void)request; }
     // The answer for the main page's address `request.url` has come, or its load failed before one did:
     // false keeps it off the view (nothing of it shows, the page before stays, a failure is no failure
-    // of the CRM's). `request.userAction` is 0. Answered at once.
+    // of the CRM's). `request.userAction` is 0: the decision that let the address through knows whose
+    // action it was. Answered at once.
     virtual bool pageMayShow(const NavigationRequest& request) {
         (void)request;
         return true;

@@ -76,6 +76,7 @@ TEST(PageMenu, TheHandOutItemIsWordedInTheInterfaceLanguageAndOpensTheAddressOnc
     events.pageMenuHandOut({.url = "https://example.com/b", .userAction = 5, .page = 1});
     // A page's script cannot spend the same press again.
     events.decideNavigation({.url = "https://example.com/c", .userAction = 5, .page = 1});
+    events.pageMayShow({.url = "https://example.com/c", .userAction = 0, .page = 1});
     // Only foreign addresses are handed out, whatever the menu was made from.
     events.pageMenuHandOut({.url = "file:///etc/passwd", .userAction = 6, .page = 1});
     events.pageMenuHandOut({.url = "http://127.0.0.1:8780/", .userAction = 7, .page = 1});

@@ -1,5 +1,6 @@
 #include "ui/page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/language.h"
@@ -116,9 +117,11 @@ platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequ
         case NavigationVerdict::SaveOnly:
             return platform::NavigationAnswer::SaveOnly;
         case NavigationVerdict::HandOver:
-            if (request.userAction == 0 && isWebAddress(*request.url)) {
-                // A frame of another site loads in its frame; were it the main page's, its answer is
-                // stopped (pageMayShow). WebKit does not tell the two apart before then.
+            if (isWebAddress(*request.url)) {
+                // A frame of another site loads in its frame, also one a click made. WebKit does not tell
+                // a frame's load from the main page's here; the main page's is stopped before it shows
+                // and handed out then, with the action that asked for it (pageMayShow).
+                letThrough(request);
                 return platform::NavigationAnswer::Load;
             }
             handOver(request);
@@ -144,6 +147,27 @@ void Page::handOver(const platform::NavigationRequest& request) {
         case HandOuts::Outcome::Quiet:
             break;
     }
+}
+
+void Page::letThrough(const platform::NavigationRequest& request) {
+    // The latest decision for an address is the one whose load may come back: a script that asks later
+    // for an address a click once let through for a frame gets no action of the user's with it.
+    std::erase_if(letThrough_, [&](const auto& earlier) { return earlier.url == request.url; });
+    letThrough_.push_back(request);
+    if (letThrough_.size() > kLetThroughKept) {
+        letThrough_.pop_front();
+    }
+}
+
+platform::NavigationRequest Page::takeLetThrough(const platform::NavigationRequest& request) {
+    const auto decided = std::find_if(letThrough_.begin(), letThrough_.end(),
+                                      [&](const auto& earlier) { return earlier.url == request.url; });
+    if (decided == letThrough_.end()) {
+        return request;
+    }
+    const platform::NavigationRequest taken = *decided;
+    letThrough_.erase(decided);
+    return taken;
 }
 
 void Page::handOutFailed(const std::string& url, const std::string& reason) {
@@ -183,7 +207,7 @@ bool Page::pageMayShow(const platform::NavigationRequest& request) {
         case NavigationVerdict::Allow:
             return true;
         case NavigationVerdict::HandOver:
-            handOver(request);  // no user action: noted, never opened
+            handOver(takeLetThrough(request));
             return false;
         case NavigationVerdict::SaveOnly:
         case NavigationVerdict::Cancel:

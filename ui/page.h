@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,9 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     platform::WebView* view() { return window_ != nullptr ? &window_->webView() : nullptr; }
     void handOver(const platform::NavigationRequest& request);
     void handOutFailed(const std::string& url, const std::string& reason);
+    void letThrough(const platform::NavigationRequest& request);
+    // The decision that let `request.url` through, taken from the list; `request` when there was none.
+    platform::NavigationRequest takeLetThrough(const platform::NavigationRequest& request);
     void loadStatusPage(const std::string& text);
 
     const Config& config_;
@@ -95,6 +99,10 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     platform::Window* window_ = nullptr;
     // Which foreign addresses the user's actions have handed to the desktop.
     HandOuts handOuts_;
+    // Other sites' web addresses let through at their decision, newest last, for their frames; one the
+    // main page was sent to is handed out (or noted) when its load is stopped.
+    static constexpr std::size_t kLetThroughKept = 8;
+    std::deque<platform::NavigationRequest> letThrough_;
     // Inside a navigation decision, where a new load must wait until the decision has been given.
     bool deciding_ = false;
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.

@@ -2,7 +2,8 @@
 # The real program with a page's script exports and a foreign site (tests/fixtures/backend.sh, mode
 # exports; a loopback server on another port stands in for the foreign site), driven with real clicks and
 # keys in the X session of xsession.sh, in a home with no user-dirs.dirs: the foreign site's frame loads
-# and nothing is handed out, a third party's frame loads without cookies; the script's move of the page to that site is blocked before its request; a
+# and nothing is handed out, nor for a frame a click inserts; a third party's frame loads without
+# cookies; the script's move of the page to that site is blocked before its request; a
 # script's location = data: and window.open(data:) each open the save dialog in ~/Downloads (made for
 # it), and Return saves the page's bytes there; the right-click menu's first item on the foreign link
 # hands it to the desktop's handler (a recording one of our own) once, and no item of that menu makes the
@@ -99,6 +100,12 @@ window_title_is Exports || fail "pushed: the window's title is now '$(xdotool ge
 [ ! -e "$opened" ] || fail "frame: the desktop's handler got $(cat "$opened")"
 refused "http://127.0.0.1:$HALVIK_FOREIGN_PORT/frame" && fail "frame: logged as refused"
 echo "frame: the foreign frame loaded, nothing handed out; the page's move to the foreign site was blocked and logged"
+
+# A frame a click inserts loads too: the click asked for no page of the desktop's.
+click_box 4
+wait_for 20 fetched /loaded/inserted || fail "inserted frame: it did not load: $(cat "$foreign_log")"
+[ ! -e "$opened" ] || fail "inserted frame: the desktop's handler got $(cat "$opened")"
+echo "inserted frame: a frame a click inserted loaded in the page, nothing handed out"
 
 # A script's data: exports, saved through the dialog in ~/Downloads.
 [ ! -e "$downloads" ] || fail "downloads: ~/Downloads is there before any download"
