@@ -80,6 +80,26 @@ enum class NavigationAnswer {
     SaveOnly,  // goes ahead only as a download (a link offered with `download`): nothing of it is shown
 };
 
+// An item of the web view's right-click menu, by what it does with the address under the pointer.
+enum class PageMenuAction {
+    OpenLink,             // Open Link
+    OpenLinkInNewWindow,  // Open Link in New Window
+    DownloadLink,         // Download Linked File
+    OpenMedia,            // Open Image, Video or Audio in New Window
+    DownloadMedia,        // Download Image, Video or Audio
+    OpenFrame,            // Open Frame in New Window
+    Other,                // acts on the page itself: copy, paste, spelling, reload, media controls, ...
+};
+
+// What becomes of one item of that menu: kept as the view made it, left out, or replaced by an item that
+// hands its address to the desktop.
+enum class PageMenuChoice { Keep, LeaveOut, HandOut };
+
+struct PageMenuAnswer {
+    PageMenuChoice choice = PageMenuChoice::Keep;
+    std::string label = {};  // the replacing item's title, for HandOut
+};
+
 // What a page asked to use, in a permission request.
 enum class PermissionKind {
     Notifications,
@@ -186,6 +206,24 @@ class PageEvents {
     // told once the answer for its address has come, before the page is laid out, and again as it begins
     // to show (its load is committed), which is the only time for a page that needed no answer.
     virtual void pageArriving(const std::string& uri) { (void)uri; }
+    // The right-click menu is opening: what becomes of its item `action`, whose address (the link's, the
+    // image's or the media's) is `address`. Answered at once.
+    virtual PageMenuAnswer pageMenuItem(PageMenuAction action, const std::optional<std::string>& address) {
+        (void)action;
+        (void)address;
+        return {};
+    }
+    // The user chose a menu item that hands `request.url` to the desktop; `request.userAction` is the
+    // press that opened the menu.
+    virtual void pageMenuHandOut(const NavigationRequest& request) { (void)request; }
+    // The answer for the main page's address `request.url` has come, or its load failed before one did:
+    // false keeps it off the view (nothing of it shows, the page before stays, a failure is no failure
+    // of the CRM's). `request.userAction` is 0: the decision that let the address through knows whose
+    // action it was. Answered at once.
+    virtual bool pageMayShow(const NavigationRequest& request) {
+        (void)request;
+        return true;
+    }
     // The user turned the scroll wheel with Ctrl held over the page: one step larger (`in`) or smaller.
     // The page itself never sees such a turn.
     virtual void zoomWheeled(bool in) { (void)in; }
@@ -282,6 +320,10 @@ struct WebViewSettings {
     // Origins ("http://127.0.0.1:8780") whose pages may show notifications without asking: their pages
     // find the permission granted from the start.
     std::vector<std::string> notificationOrigins = {};
+    // Address beginnings ("http://127.0.0.1:8780/") at which alone a web document may load as the main
+    // page: any other http or https one is blocked before its request leaves, once the engine's rule for
+    // it is in place (PageEvents::pageMayShow stays the rule for what shows). None: nothing is blocked.
+    std::vector<std::string> mainPageAddresses = {};
     // WebKit's web inspector: its context-menu item and Ctrl+Shift+I.
     bool developerTools = false;
 };
@@ -310,6 +352,8 @@ class WebView {
     // asks the user (PageEvents::leaveAsked). `answer` gets true once the page agrees, false when the user
     // stays; called once, later, on the main loop. The page stays shown either way.
     virtual void askToClose(std::function<void(bool agreed)> answer) = 0;
+    // Fetches `uri` as a download of the page's (PageRequests::downloadStarted), never shown.
+    virtual void download(const std::string& uri) = 0;
 };
 
 struct WindowSettings {
@@ -355,6 +399,9 @@ class Window {
     // (Escape, its close button).
     virtual int runAlert(const Alert& alert) = 0;
     virtual void setTitle(const std::string& title) = 0;
+    // Shows `text` in one short line over the bottom of the page for a few seconds; it goes by itself,
+    // takes no clicks, and a newer one replaces it.
+    virtual void showNotice(const std::string& text) = 0;
     // Enters full-screen mode from a window, leaves it from full-screen mode.
     virtual void toggleFullScreen() = 0;
     virtual bool isFullScreen() = 0;
@@ -386,8 +433,9 @@ class Desktop {
                                                  const WebViewSettings& content,
                                                  const WindowListeners& listeners) = 0;
     virtual Settings& settings() = 0;
-    // Hands `url` to the desktop's default application for it; failures are not reported.
-    virtual void openExternally(const std::string& url) = 0;
+    // Hands `url` to the desktop's default application for it. When the desktop cannot (no program for
+    // the address), `failed` gets its reason later, on the main loop.
+    virtual void openExternally(const std::string& url, std::function<void(const std::string&)> failed) = 0;
     // The user's download folder.
     virtual std::string downloadsFolder() = 0;
 };

@@ -1,4 +1,5 @@
-// One owning type per GLib handle: a GObject reference, g_free'd memory, a GError, a GKeyFile, a GUri. Each
+// One owning type per GLib handle: a GObject reference, g_free'd memory, a GError, a GKeyFile, a GUri, a
+// GBytes. Each
 // is released when its owner goes. GLib only (no GTK), so the core and platform/gtk/ share it.
 #pragma once
 
@@ -43,5 +44,11 @@ struct GUriUnref {
 };
 
 using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
+struct GBytesUnref {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 
 }  // namespace halvik::platform

@@ -188,12 +188,14 @@ class FakeWebView final : public platform::WebView {
     // Each ask is an "ask to close" effect. A page without unsaved edits agrees at once; one with them asks
     // `page` (PageEvents::leaveAsked), as WebKit does, and agrees when the answer is to leave.
     void askToClose(std::function<void(bool agreed)> answer) override;
+    void download(const std::string& uri) override { downloads.push_back(uri); }
 
     const platform::WebViewSettings settings;
     platform::PageEvents* page = nullptr;  // set by the window that holds the view
     bool unsavedEdits = false;
     std::vector<std::string> htmlLoads;
     std::vector<std::string> uriLoads;
+    std::vector<std::string> downloads;        // addresses fetched as downloads
     std::vector<platform::EditCommand> edits;  // each also an "edit" effect
     std::optional<std::string> current;        // about:blank after loadHtml, the address after loadUri
     double zoom = 1.0;                         // each change also a "zoom FACTOR" effect (e.g. "zoom 1.25")
@@ -222,6 +224,7 @@ class FakeWindow final : public platform::Window {
     void setMenuBar(std::vector<platform::Menu> menus) override;
     int runAlert(const platform::Alert& alert) override;
     void setTitle(const std::string& title) override;
+    void showNotice(const std::string& text) override { notices.push_back(text); }
     void toggleFullScreen() override;
     bool isFullScreen() override { return fullScreen; }
     void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override;
@@ -236,6 +239,7 @@ class FakeWindow final : public platform::Window {
     bool shown = false;
     bool fullScreen = false;
     std::string title;
+    std::vector<std::string> notices;  // shown over the page, in turn
     std::vector<platform::Menu> menuBar;
     // Alerts asked, and the answers to give them in turn (when none is left: -1, the dialog closed).
     // `whileAlertIsOpen` runs inside the dialog, as events do in its nested loop.
@@ -264,11 +268,17 @@ class FakeDesktop final : public platform::Desktop {
                                                    const platform::WebViewSettings& content,
                                                    const platform::WindowListeners& listeners) override;
     platform::Settings& settings() override { return settingsStore; }
-    void openExternally(const std::string& url) override { openedExternally.push_back(url); }
+    void openExternally(const std::string& url, std::function<void(const std::string&)> failed) override {
+        openedExternally.push_back(url);
+        if (openFailure) {
+            failed(*openFailure);
+        }
+    }
     std::string downloadsFolder() override { return "/home/u/Downloads"; }
 
     std::vector<std::string> effects;
     std::vector<std::string> openedExternally;
+    std::optional<std::string> openFailure;  // the desktop's reason when it cannot open an address
     // Reported to the window's notice sink while createWindow() builds the window.
     std::vector<std::string> noticesWhileBuilding;
     // The work area windows report; none: the window is on no screen.

@@ -2,6 +2,7 @@
 
 #include "common/language.h"
 #include "ui/full_screen.h"
+#include "ui/navigation.h"
 #include "ui/permissions.h"
 #include "ui/window_frame.h"
 
@@ -27,6 +28,7 @@ platform::Window& MainWindow::build(std::vector<platform::Menu> menus, platform:
          .backForwardGestures = true,
          .spellingLanguages = spellingLanguages(englishIn(config_.dataDir)),
          .notificationOrigins = {notificationOrigin(config_.port)},
+         .mainPageAddresses = backendAddressPrefixes(config_.port),
          .developerTools = config_.developerTools},
         {*this, page, requests, notices});
     if (!menus.empty()) {

@@ -6,6 +6,7 @@
 
 #include "tests/page_rig.h"
 #include "tests/test_support.h"
+#include "ui/navigation.h"
 #include "ui/permissions.h"
 
 namespace halvik {
@@ -36,6 +37,20 @@ TEST_F(BuildWindowTest, FirstStartShowsACentredWindowWithItsMenus) {
     EXPECT_TRUE(web.backForwardGestures);
     EXPECT_EQ(&window, desktop().window);
     EXPECT_EQ(desktop().window->frame(), (platform::Rect{140, 60, 1320, 880}));
+}
+
+TEST_F(BuildWindowTest, TheMainPageMayLoadExactlyTheAddressesTheNavigationRuleShows) {
+    for (const std::int64_t port : {8780, 80, 443}) {
+        rig_.config.port = port;
+        rig_.build();
+        const auto& prefixes = desktop().webView->settings.mainPageAddresses;
+        ASSERT_EQ(prefixes.size(), 2u);
+        for (const auto& prefix : prefixes) {
+            EXPECT_EQ(navigationVerdict(prefix + "deals?id=4", port), NavigationVerdict::Allow) << prefix;
+            EXPECT_EQ(navigationVerdict(prefix + "deals?id=4", port + 1), NavigationVerdict::HandOver)
+                << prefix;
+        }
+    }
 }
 
 TEST_F(BuildWindowTest, TheBackendsPagesFindNotificationsAllowedByTheSameRuleAsTheirRequests) {

@@ -69,6 +69,20 @@ bool isBackendAddress(const std::string& url, std::int64_t port) {
     return uri && isWebScheme(g_uri_get_scheme(uri.get())) && atBackendHostAndPort(*uri, port);
 }
 
+std::vector<std::string> backendAddressPrefixes(std::int64_t port) {
+    constexpr std::int64_t kHttpPort = 80;
+    constexpr std::int64_t kHttpsPort = 443;
+    const std::string host = std::string(kBackendHost);
+    const std::string written = ":" + std::to_string(port) + "/";
+    return {"http://" + host + (port == kHttpPort ? "/" : written),
+            "https://" + host + (port == kHttpsPort ? "/" : written)};
+}
+
+bool isWebAddress(const std::string& url) {
+    const GUriPtr uri = parse(url);
+    return uri && isWebScheme(g_uri_get_scheme(uri.get()));
+}
+
 std::optional<std::string> hostOf(const std::string& url) {
     const GUriPtr uri = parse(url);
     if (!uri || g_uri_get_host(uri.get()) == nullptr) {

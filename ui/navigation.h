@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace halvik {
 
@@ -29,6 +30,13 @@ bool isBackendHttpPage(const std::string& url, std::int64_t port);
 // An address the backend answers: http or https, host "127.0.0.1" as written, port `port`. Loading one
 // sends the user's cookies to whatever holds that port.
 bool isBackendAddress(const std::string& url, std::int64_t port);
+
+// The beginnings of the backend's page addresses as the web view writes them ("http://127.0.0.1:8780/",
+// and the https one; without the port where it is the scheme's own).
+std::vector<std::string> backendAddressPrefixes(std::int64_t port);
+
+// An http or https address, wherever it points.
+bool isWebAddress(const std::string& url);
 
 // The host part of `url`, exactly as written; none when it has none or does not parse.
 std::optional<std::string> hostOf(const std::string& url);

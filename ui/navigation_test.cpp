@@ -110,48 +110,116 @@ TEST_F(WebViewEventsTest, OnlyAUsersActionHandsAnAddressToTheDesktopAndEachActio
     struct Case {
         platform::NavigationRequest request;
         A answer;
+        bool mainPage;  // the view then stops the load as the main page's (pageMayShow)
         bool opened;
     };
     const Case cases[] = {
         // The backend's pages load in frames and from scripts, with no user action.
-        {request("http://127.0.0.1:8780/deals"), A::Load, false},
-        {request("blob:http://127.0.0.1:8780/2f1e"), A::Load, false},
-        {request("data:text/csv,a%2Cb"), A::SaveOnly, false},
-        {request("blob:https://example.com/2f1e", 4), A::Drop, false},
-        {request("file:///etc/passwd", 1), A::Drop, false},  // dropped, and the click is not spent
-        {request(std::nullopt, 1), A::Drop, false},
-        // A frame or a script's timer: nothing opens.
-        {request("https://maps.example.com/embed"), A::Drop, false},
-        {request("https://example.com/", 1), A::Drop, true},
+        {request("http://127.0.0.1:8780/deals"), A::Load, false, false},
+        {request("blob:http://127.0.0.1:8780/2f1e"), A::Load, false, false},
+        {request("data:text/csv,a%2Cb"), A::SaveOnly, false, false},
+        {request("blob:https://example.com/2f1e", 4), A::Drop, false, false},
+        {request("file:///etc/passwd", 1), A::Drop, false, false},  // dropped, and the click is not spent
+        {request(std::nullopt, 1), A::Drop, false, false},
+        // Other sites' web addresses load in frames, with or without a click (a frame a click inserts).
+        {request("https://maps.example.com/embed"), A::Load, false, false},
+        {request("https://maps.example.com/clicked", 1), A::Load, false, false},
+        {request("ftp://maps.example.com/embed"), A::Drop, false, false},
+        {request("mailto:team@example.com"), A::Drop, false, false},
+        // The main page's: a script's timer opens nothing; a click opens its address.
+        {request("https://example.com/timer"), A::Load, true, false},
+        {request("https://example.com/", 1), A::Load, true, true},
         // The same click's script asks for more: a second tab, a mail.
-        {request("https://example.com/second", 1), A::Drop, false},
-        {request("mailto:team@example.com", 1), A::Drop, false},
-        {request("mailto:team@example.com", 2), A::Drop, true},
+        {request("https://example.com/second", 1), A::Load, true, false},
+        {request("mailto:team@example.com", 1), A::Drop, false, false},
+        {request("mailto:team@example.com", 2), A::Drop, false, true},
         // An earlier click than the last one that opened something is spent as well.
-        {request("https://example.com/late", 1), A::Drop, false},
+        {request("https://example.com/late", 1), A::Load, true, false},
     };
     for (const auto& c : cases) {
         const std::size_t before = opened().size();
         EXPECT_EQ(events().decideNavigation(c.request), c.answer) << c.request.url.value_or("(none)");
+        if (c.mainPage) {
+            EXPECT_FALSE(events().pageMayShow(request(c.request.url)));
+        }
         EXPECT_EQ(opened().size(), before + (c.opened ? 1 : 0)) << c.request.url.value_or("(none)");
     }
     EXPECT_EQ(opened(), (std::vector<std::string>{"https://example.com/", "mailto:team@example.com"}));
 }
 
+TEST_F(WebViewEventsTest, OnlyTheLatestDecisionForAnAddressCarriesAUserAction) {
+    // A click let a frame load this address; later a script sends the main page there.
+    EXPECT_EQ(events().decideNavigation(request("https://maps.example.com/", 3)), A::Load);
+    EXPECT_EQ(events().decideNavigation(request("https://maps.example.com/")), A::Load);
+    EXPECT_FALSE(events().pageMayShow(request("https://maps.example.com/")));
+    EXPECT_TRUE(opened().empty());
+    EXPECT_EQ(refusals("https://maps.example.com/"), 1u);
+    // A decision is taken once: the same address failing again has no action with it.
+    EXPECT_EQ(events().decideNavigation(request("https://example.com/", 4)), A::Load);
+    EXPECT_FALSE(events().pageMayShow(request("https://example.com/")));
+    EXPECT_FALSE(events().pageMayShow(request("https://example.com/")));
+    EXPECT_EQ(opened(), std::vector<std::string>{"https://example.com/"});
+}
+
 TEST_F(WebViewEventsTest, AnAddressRefusedIsLoggedOncePerPage) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        events().decideNavigation(request("https://maps.example.com/embed", 0, 1));
+        events().pageMayShow(request("https://maps.example.com/embed", 0, 1));
     }
-    events().decideNavigation(request("https://example.com/", 1, 1));
-    events().decideNavigation(request("https://example.com/again", 1, 1));
+    for (const char* url : {"https://example.com/", "https://example.com/again"}) {
+        events().decideNavigation(request(url, 1, 1));
+        events().pageMayShow(request(url, 0, 1));
+    }
     EXPECT_EQ(refusals("https://maps.example.com/embed"), 1u);
     EXPECT_EQ(refusals("https://example.com/"), 0u);  // opened
     EXPECT_EQ(refusals("https://example.com/again"), 1u);
     // The next page asks again: one line more.
-    events().decideNavigation(request("https://maps.example.com/embed", 0, 2));
-    events().decideNavigation(request("https://maps.example.com/embed", 0, 2));
+    events().pageMayShow(request("https://maps.example.com/embed", 0, 2));
+    events().decideNavigation(request("mailto:team@example.com", 0, 2));
+    events().pageMayShow(request("https://maps.example.com/embed", 0, 2));
     EXPECT_EQ(refusals("https://maps.example.com/embed"), 2u);
+    EXPECT_EQ(refusals("mailto:team@example.com"), 1u);
     EXPECT_EQ(opened(), std::vector<std::string>{"https://example.com/"});
+}
+
+TEST_F(WebViewEventsTest, AHandOutTheDesktopCannotCarryOutIsLoggedAndShownInTheWindow) {
+    rig_.fake.desktop.openFailure = "No application is registered as handling this file";
+    events().decideNavigation(request("mailto:team@example.com", 1));
+    EXPECT_EQ(rig_.notes.count("the desktop could not open mailto:team@example.com: No application is "
+                               "registered as handling this file"),
+              1u);
+    rig_.useEnglish();
+    events().popupRequested(request("https://example.com/", 2));
+    EXPECT_EQ(window().notices, (std::vector<std::string>{
+                                    "На компьютере нет программы, которая откроет mailto:team@example.com",
+                                    "No program on this computer opens https://example.com/"}));
+    // One that the desktop carries out says nothing.
+    rig_.fake.desktop.openFailure.reset();
+    events().popupRequested(request("https://example.com/next", 3));
+    EXPECT_EQ(window().notices.size(), 2u);
+}
+
+TEST_F(WebViewEventsTest, TheMainPageShowsOnlyTheBackendWhateverItsFramesLoad) {
+    struct Case {
+        std::string url;
+        bool shown;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8780/deals", true, false},
+        {"blob:http://127.0.0.1:8780/2f1e", true, false},
+        {"about:blank", true, false},  // a status page
+        // Let through for frames, stopped as the main page's answer comes (or its load fails).
+        {"https://maps.example.com/embed", false, true},
+        {"http://127.0.0.1:8781/", false, true},
+        {"data:text/csv,a%2Cb", false, false},  // saved instead
+        {"ftp://example.com/", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(events().decideNavigation(request(c.url)) != A::Drop, c.url.rfind("ftp", 0) != 0) << c.url;
+        EXPECT_EQ(events().pageMayShow(request(c.url)), c.shown) << c.url;
+        EXPECT_EQ(refusals(c.url), c.noted ? 1u : 0u) << c.url;
+    }
+    EXPECT_TRUE(opened().empty());
 }
 
 TEST_F(WebViewEventsTest, APopUpLoadsInTheOneViewWithAFreshRequest) {
@@ -165,10 +233,12 @@ TEST_F(WebViewEventsTest, APopUpElsewhereGoesToTheDesktopOnlyOnTheUsersActionWit
     events().popupRequested(request("https://docs.example.com/timer"));  // a script's own
     events().popupRequested(request("https://docs.example.com/", 3));
     events().popupRequested(request("file:///etc/passwd", 4));
-    events().popupRequested(request("data:text/html,<b>x</b>", 4));  // no page to save it from
+    events().popupRequested(request("data:text/csv,a%2Cb", 4));  // an export: saved, never shown
     // The same click's script also navigates the page away: the pop-up has spent the click.
-    EXPECT_EQ(events().decideNavigation(request("https://docs.example.com/other", 3)), A::Drop);
+    EXPECT_EQ(events().decideNavigation(request("https://docs.example.com/other", 3)), A::Load);
+    EXPECT_FALSE(events().pageMayShow(request("https://docs.example.com/other")));
     EXPECT_EQ(view().uriLoads.size(), loads);  // no load whose limit could later stop the page
+    EXPECT_EQ(view().downloads, std::vector<std::string>{"data:text/csv,a%2Cb"});
     EXPECT_EQ(opened(), std::vector<std::string>{"https://docs.example.com/"});
     EXPECT_EQ(refusals("https://docs.example.com/timer"), 1u);
     EXPECT_EQ(refusals("https://docs.example.com/other"), 1u);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/language.h"
+#include "ui/context_menu.h"
 #include "ui/navigation.h"
 #include "ui/permissions.h"
 #include "ui/popup_page.h"
@@ -144,11 +145,11 @@ void Page::leaveAsked(std::function<void(bool leave)> answer) {
 }
 
 platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequest& request) {
-    return decideNavigation(request, handOuts_);
+    return decideNavigation(request, handOuts_, ForeignFrames::Load);
 }
 
 platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequest& request,
-                                                  HandOuts& handOuts) {
+                                                  HandOuts& handOuts, ForeignFrames foreignFrames) {
     switch (navigationVerdict(request.url, config_.port)) {
         case NavigationVerdict::Allow: {
             if (!isBackendAddress(*request.url, config_.port)) {
@@ -162,6 +163,13 @@ platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequ
         case NavigationVerdict::SaveOnly:
             return platform::NavigationAnswer::SaveOnly;
         case NavigationVerdict::HandOver:
+            if (foreignFrames == ForeignFrames::Load && isWebAddress(*request.url)) {
+                // A frame of another site loads in its frame, also one a click made. WebKit does not tell
+                // a frame's load from the main page's here; the main page's is stopped before it shows
+                // and handed out then, with the action that asked for it (pageMayShow).
+                letThrough(request);
+                return platform::NavigationAnswer::Load;
+            }
             handOver(request, handOuts);
             return platform::NavigationAnswer::Drop;
         case NavigationVerdict::Cancel:
@@ -173,7 +181,10 @@ platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequ
 void Page::handOver(const platform::NavigationRequest& request, HandOuts& handOuts) {
     switch (handOuts.judge(request)) {
         case HandOuts::Outcome::Open:
-            desktop_.openExternally(*request.url);
+            desktop_.openExternally(
+                *request.url,
+                scope_.guard(std::function<void(const std::string&)>(
+                    [this, url = *request.url](const std::string& reason) { handOutFailed(url, reason); })));
             break;
         case HandOuts::Outcome::Note:
             notes_.note("not opened on the desktop, no click or key of the user asked for it: " +
@@ -184,13 +195,90 @@ void Page::handOver(const platform::NavigationRequest& request, HandOuts& handOu
     }
 }
 
+void Page::letThrough(const platform::NavigationRequest& request) {
+    // The latest decision for an address is the one whose load may come back: a script that asks later
+    // for an address a click once let through for a frame gets no action of the user's with it.
+    std::erase_if(letThrough_, [&](const auto& earlier) { return earlier.url == request.url; });
+    letThrough_.push_back(request);
+    if (letThrough_.size() > kLetThroughKept) {
+        letThrough_.pop_front();
+    }
+}
+
+platform::NavigationRequest Page::takeLetThrough(const platform::NavigationRequest& request) {
+    const auto decided = std::find_if(letThrough_.begin(), letThrough_.end(),
+                                      [&](const auto& earlier) { return earlier.url == request.url; });
+    if (decided == letThrough_.end()) {
+        return request;
+    }
+    const platform::NavigationRequest taken = *decided;
+    letThrough_.erase(decided);
+    return taken;
+}
+
+void Page::handOutFailed(const std::string& url, const std::string& reason) {
+    // The user asked for it and sees nothing happen: said in the window, not only in the log.
+    notes_.note("the desktop could not open " + url + ": " + reason);
+    if (window_ != nullptr) {
+        window_->showNotice(handOutFailedNotice(url, englishIn(config_.dataDir)));
+    }
+}
+
 void Page::popupRequested(const platform::NavigationRequest& request) {
     // Decided before it is loaded: an address the window must not show goes to the desktop (or nowhere)
-    // and leaves the page as it is, with no load started for it. One to be saved only has no page to
-    // load it in.
-    if (auto* web = view();
-        web && request.url && decideNavigation(request) == platform::NavigationAnswer::Load) {
-        web->loadUri(*request.url);
+    // and leaves the page as it is, with no load started for it. One to be saved only is saved.
+    auto* web = view();
+    if (web == nullptr || !request.url) {
+        return;
+    }
+    switch (navigationVerdict(request.url, config_.port)) {
+        case NavigationVerdict::Allow:
+            if (decideNavigation(request) == platform::NavigationAnswer::Load) {
+                web->loadUri(*request.url);
+            }
+            break;
+        case NavigationVerdict::SaveOnly:
+            web->download(*request.url);
+            break;
+        case NavigationVerdict::HandOver:
+            handOver(request, handOuts_);
+            break;
+        case NavigationVerdict::Cancel:
+            break;
+    }
+}
+
+bool Page::pageMayShow(const platform::NavigationRequest& request) {
+    switch (navigationVerdict(request.url, config_.port)) {
+        case NavigationVerdict::Allow:
+            return true;
+        case NavigationVerdict::HandOver:
+            handOver(takeLetThrough(request), handOuts_);
+            return false;
+        case NavigationVerdict::SaveOnly:
+        case NavigationVerdict::Cancel:
+            break;
+    }
+    return false;
+}
+
+platform::PageMenuAnswer Page::pageMenuItem(platform::PageMenuAction action,
+                                            const std::optional<std::string>& address) {
+    const platform::PageMenuChoice choice = pageMenuChoice(action, address, config_.port);
+    if (choice != platform::PageMenuChoice::HandOut) {
+        return {choice};
+    }
+    return {choice, handOutItemTitle(*address, englishIn(config_.dataDir))};
+}
+
+void Page::pageMenuHandOut(const platform::NavigationRequest& request) {
+    pageMenuHandOut(request, handOuts_);
+}
+
+void Page::pageMenuHandOut(const platform::NavigationRequest& request, HandOuts& handOuts) {
+    // The menu's item is the user's choice of this address, as a click on it would be.
+    if (navigationVerdict(request.url, config_.port) == NavigationVerdict::HandOver) {
+        handOver(request, handOuts);
     }
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,9 +82,14 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     // The web views of the open pop-up windows, oldest first.
     std::vector<platform::WebView*> popupViews() const;
 
+    // Whether other sites' web addresses are let through for frames. The main view's are: an engine rule
+    // keeps them off its main page. A pop-up window's are handed out or refused at their decision.
+    enum class ForeignFrames { Load, Refuse };
     // The navigation rule with the hand-outs of the view that asks (each view counts its own clicks).
     platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request,
-                                                HandOuts& handOuts);
+                                                HandOuts& handOuts, ForeignFrames foreignFrames);
+    // The right-click menu's hand-out of `request.url`, counted in `handOuts`.
+    void pageMenuHandOut(const platform::NavigationRequest& request, HandOuts& handOuts);
     // Offers `download` for saving in the downloads folder through `saveDialog` (a window's
     // chooseSaveLocation).
     using SaveDialog = std::function<void(const std::string& suggestedName, const std::string& folder,
@@ -101,6 +107,10 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void pageArriving(const std::string& uri) override;
     void zoomWheeled(bool in) override;
     void leaveAsked(std::function<void(bool leave)> answer) override;
+    bool pageMayShow(const platform::NavigationRequest& request) override;
+    platform::PageMenuAnswer pageMenuItem(platform::PageMenuAction action,
+                                          const std::optional<std::string>& address) override;
+    void pageMenuHandOut(const platform::NavigationRequest& request) override;
 
     // PageRequests
     void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override;
@@ -117,6 +127,10 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     platform::WebView* commandedView();
     void handOver(const platform::NavigationRequest& request, HandOuts& handOuts);
     void popupGone(PopupPage& popup);
+    void handOutFailed(const std::string& url, const std::string& reason);
+    void letThrough(const platform::NavigationRequest& request);
+    // The decision that let `request.url` through, taken from the list; `request` when there was none.
+    platform::NavigationRequest takeLetThrough(const platform::NavigationRequest& request);
     void loadStatusPage(const std::string& text);
 
     const Config& config_;
@@ -126,6 +140,10 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     platform::Window* window_ = nullptr;
     // Which foreign addresses the user's actions have handed to the desktop.
     HandOuts handOuts_;
+    // Other sites' web addresses let through at their decision, newest last, for their frames; one the
+    // main page was sent to is handed out (or noted) when its load is stopped.
+    static constexpr std::size_t kLetThroughKept = 8;
+    std::deque<platform::NavigationRequest> letThrough_;
     // Inside a navigation decision, where a new load must wait until the decision has been given.
     bool deciding_ = false;
     // Open pop-up windows, and closed ones until the queue drops them.

@@ -16,7 +16,7 @@ void PopupPage::popupClosed() {
 }
 
 platform::NavigationAnswer PopupPage::decideNavigation(const platform::NavigationRequest& request) {
-    return page_.decideNavigation(request, handOuts_);
+    return page_.decideNavigation(request, handOuts_, Page::ForeignFrames::Refuse);
 }
 
 void PopupPage::popupRequested(const platform::NavigationRequest& request) {
@@ -57,6 +57,15 @@ void PopupPage::pageArriving(const std::string&) {
 
 void PopupPage::zoomWheeled(bool in) {
     page_.zoom(in ? ZoomStep::In : ZoomStep::Out);
+}
+
+platform::PageMenuAnswer PopupPage::pageMenuItem(platform::PageMenuAction action,
+                                                 const std::optional<std::string>& address) {
+    return page_.pageMenuItem(action, address);
+}
+
+void PopupPage::pageMenuHandOut(const platform::NavigationRequest& request) {
+    page_.pageMenuHandOut(request, handOuts_);
 }
 
 void PopupPage::leaveAsked(std::function<void(bool leave)> answer) {

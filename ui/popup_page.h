@@ -39,6 +39,9 @@ class PopupPage final : public platform::PopupEvents {
     void pageArriving(const std::string& uri) override;
     void zoomWheeled(bool in) override;
     void leaveAsked(std::function<void(bool leave)> answer) override;
+    platform::PageMenuAnswer pageMenuItem(platform::PageMenuAction action,
+                                          const std::optional<std::string>& address) override;
+    void pageMenuHandOut(const platform::NavigationRequest& request) override;
     void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override;
     void downloadStarted(std::shared_ptr<platform::Download> download) override;
     void downloadFinished(const std::string& path) override;

@@ -1,5 +1,7 @@
 #include "ui/status_texts.h"
 
+#include <glib.h>
+
 #include "common/config.h"
 
 namespace halvik {
@@ -71,6 +73,19 @@ platform::Alert leaveQuestion(bool english) {
         L("Внесённые изменения могут не сохраниться.", "Changes you made may not be saved."),
         {L("Покинуть", "Leave"), L("Остаться", "Stay")},
     };
+}
+
+std::string handOutItemTitle(const std::string& url, bool english) {
+    const bool mail = url.size() >= 7 && g_ascii_strncasecmp(url.c_str(), "mailto:", 7) == 0;
+    if (mail) {
+        return english ? "Write in the Mail Program" : "Написать в почтовой программе";
+    }
+    return english ? "Open Link in Browser" : "Открыть ссылку в браузере";
+}
+
+std::string handOutFailedNotice(const std::string& url, bool english) {
+    return english ? "No program on this computer opens " + url
+                   : "На компьютере нет программы, которая откроет " + url;
 }
 
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir) {

@@ -26,6 +26,13 @@ platform::Alert quitQuestion(bool english);
 // Asked before a page with unsaved edits is left; the first button leaves.
 platform::Alert leaveQuestion(bool english);
 
+// The title of the right-click menu's item that hands `url` (a foreign web or mail address) to the
+// desktop.
+std::string handOutItemTitle(const std::string& url, bool english);
+
+// The notice shown in the window when the desktop has no program to open `url`, which the user asked for.
+std::string handOutFailedNotice(const std::string& url, bool english);
+
 // The data directory as a person would type it: the home directory shortened to "~"
 // ("~/.local/share/Halvik CRM"), any other path as it stands.
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir);

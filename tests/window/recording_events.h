@@ -41,6 +41,11 @@ class RecordingEvents final : public platform::WindowEvents,
     void contentProcessEnded() override { ++processEnds; }
     void pageFinished(const std::string& title) override { finishedTitles.push_back(title); }
     void titleChanged(const std::string& title) override { titles.push_back(title); }
+    platform::PageMenuAnswer pageMenuItem(platform::PageMenuAction action,
+                                          const std::optional<std::string>& address) override {
+        menuItems.emplace_back(action, address.value_or(""));
+        return menuAnswer ? menuAnswer(action) : platform::PageMenuAnswer{};
+    }
     void fileChooserRequested(bool multiple, std::function<void(platform::ChosenFiles)> answer) override {
         fileRequests.push_back({multiple, std::move(answer)});
     }
@@ -63,6 +68,9 @@ class RecordingEvents final : public platform::WindowEvents,
     platform::WindowListeners listeners() { return {*this, *this, *this, *this}; }
 
     platform::NavigationAnswer answer = platform::NavigationAnswer::Load;
+    // The answer to each item of the right-click menu asked about (none: kept).
+    std::function<platform::PageMenuAnswer(platform::PageMenuAction)> menuAnswer;
+    std::vector<std::pair<platform::PageMenuAction, std::string>> menuItems;  // with their addresses
     bool grant = false;  // the answer to permission requests
     std::vector<platform::PermissionRequest> permissions;
     int notificationClicks = 0;

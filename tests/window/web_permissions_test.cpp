@@ -1,7 +1,8 @@
 // The real web view's permission requests and context menu: each request reaches the controller with
 // what was asked and the page's address, and its answer is what the page gets (WebKit's mock camera and
 // microphone stand in for devices Xvfb lacks); a misspelt word's context menu keeps WebKit's spelling
-// guesses, and offers "Inspect Element" only with the developer tools on.
+// guesses, and offers "Inspect Element" only with the developer tools on; a link's items are asked about
+// with its address and left out or replaced as answered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +158,33 @@ TEST_F(WebPermissionsTest, AMisspeltWordsMenuHasGuessesAndTheInspectorIsThereOnl
             EXPECT_EQ(webkit_web_inspector_get_web_view(inspector), nullptr);
         }
     }
+}
+
+TEST_F(WebPermissionsTest, ALinksItemsAreAskedAboutWithItsAddressAndLeftOutOrReplacedAsAnswered) {
+    open({.applicationName = "HalvikCRMApp"});
+    webView().loadHtml(
+        "<!doctype html><body style='margin:0'><a href='https://example.com/place' style='position:absolute;"
+        "left:0;top:100px;width:400px;height:100px;display:block'>map</a><script>document.title = 'ready'"
+        "</script>");
+    ASSERT_TRUE(runUntil([&] { return title() == "ready"; }));
+    using platform::PageMenuAction;
+    using platform::PageMenuChoice;
+    events_.menuAnswer = [](PageMenuAction action) -> platform::PageMenuAnswer {
+        if (action == PageMenuAction::OpenLink) {
+            return {PageMenuChoice::HandOut, "Open Link in Browser"};
+        }
+        return {PageMenuChoice::LeaveOut};
+    };
+    const auto actions = contextMenuAt(webView(), 200, 150);
+    const std::string link = "https://example.com/place";
+    EXPECT_EQ(events_.menuItems, (std::vector<std::pair<PageMenuAction, std::string>>{
+                                     {PageMenuAction::OpenLink, link},
+                                     {PageMenuAction::OpenLinkInNewWindow, link},
+                                     {PageMenuAction::DownloadLink, link}}));
+    // The shell's own item in Open Link's place, Copy Link Address as it was, no separator left over.
+    EXPECT_EQ(actions,
+              (std::vector<WebKitContextMenuAction>{WEBKIT_CONTEXT_MENU_ACTION_CUSTOM,
+                                                    WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # window's title; the page's own export (a Blob offered through <a download>) opens the save dialog, and
 # Return saves the page's bytes in the Downloads folder; a page with a foreign frame, a script that keeps
 # sending it to a foreign address and a refresh to another hands nothing to the desktop's handler (a
-# recording one of our own) and logs each address once, while the backend's own frame loads; a click on a
+# recording one of our own) and logs the script's and the refresh's address once (the frame may load),
+# while the backend's own frame loads; a click on a
 # foreign link hands it over once, and a click whose script asks for two foreign addresses only the first.
 #   tests/window/xsession.sh tests/window/webapp_test.sh PROGRAM
 set -u
@@ -68,11 +69,12 @@ echo "export: the blob offered with download=export.csv saved through the dialog
 click_box 2
 wait_for 30 grep -qs '^GET /shown/frames?' "$requests" || fail "frames: /frames did not show"
 wait_for 15 grep -qs '^GET /shown/framed ' "$requests" || fail "frames: the backend's own frame did not load"
-for url in https://example.invalid/frame https://example.invalid/redirect https://example.invalid/refresh; do
+for url in https://example.invalid/redirect https://example.invalid/refresh; do
     wait_for 15 refused "$url" || fail "frames: no log line for $url: $(cat "$data/app.log")"
 done
+refused https://example.invalid/frame && fail "frames: the foreign frame was refused"
 [ ! -e "$opened" ] || fail "frames: the desktop's handler got $(cat "$opened")"
-echo "frames: a foreign frame, a script's redirect and a refresh opened nothing and were logged"
+echo "frames: a script's redirect and a refresh opened nothing and were logged; the foreign frame was let load"
 
 # One click, two foreign addresses asked for: the first goes, the second is logged. Then a plain link.
 click_box 1

@@ -1,14 +1,16 @@
 #include "platform/gtk/runtime/gtk_desktop.h"
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/glib_ptr.h"
-#include "platform/gtk/window/crm_window.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/runtime/gtk_shell_application.h"
 #include "platform/gtk/web/gtk_web_view.h"
+#include "platform/gtk/window/crm_window.h"
 
 namespace halvik::platform {
 
@@ -71,25 +73,38 @@ std::unique_ptr<Window> GtkDesktop::createWindow(const WindowSettings& settings,
 
 namespace halvik::platform {
 
-void GtkDesktop::openExternally(const std::string& url) {
-    // Nobody waits for the handler: a failure is only worth a line in the log.
+void GtkDesktop::openExternally(const std::string& url, std::function<void(const std::string&)> failed) {
+    // Nobody waits for the handler; a failure is reported when it comes.
+    using Failed = std::function<void(const std::string&)>;
     g_app_info_launch_default_for_uri_async(
         url.c_str(), nullptr, nullptr,
-        +[](GObject*, GAsyncResult* result, gpointer) {
+        +[](GObject*, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<Failed> failed(static_cast<Failed*>(data));
             runGuarded("open externally", [&] {
                 GError* error = nullptr;
                 if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
                     const GErrorPtr owned(error);
-                    g_message("cannot open the address outside: %s", owned->message);
+                    if (*failed) {
+                        (*failed)(owned->message);
+                    }
                 }
             });
         },
-        nullptr);
+        new Failed(std::move(failed)));
 }
 
 std::string GtkDesktop::downloadsFolder() {
-    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return folder != nullptr ? folder : g_get_home_dir();
+    // GLib reads user-dirs.dirs once per process: a desktop that never wrote it (a bare window manager, a
+    // fresh account) has no download folder there, and browsers then use ~/Downloads.
+    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder != nullptr) {
+        return folder;
+    }
+    const GCharPtr fallback(g_build_filename(g_get_home_dir(), "Downloads", nullptr));
+    constexpr int kFolderMode = 0755;  // as xdg-user-dirs makes it; saved files are private on their own
+    if (g_mkdir_with_parents(fallback.get(), kFolderMode) != 0) {
+        return g_get_home_dir();
+    }
+    return fallback.get();
 }
 
 }  // namespace halvik::platform

@@ -34,7 +34,7 @@ class GtkDesktop final : public Desktop {
     std::unique_ptr<Window> createWindow(const WindowSettings& settings, const WebViewSettings& content,
                                          const WindowListeners& listeners) override;
     Settings& settings() override { return settings_; }
-    void openExternally(const std::string& url) override;
+    void openExternally(const std::string& url, std::function<void(const std::string&)> failed) override;
     std::string downloadsFolder() override;
 
   private:

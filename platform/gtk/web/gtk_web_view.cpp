@@ -55,7 +55,20 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
       permissions_(view_.get(), requests, settings.notificationOrigins),
       developerTools_(view_.get(), settings.developerTools),
       userActions_(GTK_WIDGET(view_.get())),
-      closing_(view_.get(), events, notices) {
+      closing_(view_.get(), events, notices),
+      contextMenu_(
+          view_.get(),
+          [&events](PageMenuAction action, const std::optional<std::string>& address) {
+              return events.pageMenuItem(action, address);
+          },
+          [this](const std::string& url) {
+              // No press reaches the view while its menu is open: the latest is the one that opened it.
+              events_.pageMenuHandOut({.url = url, .userAction = userActions_.latest(), .page = page_});
+          }),
+      // A related view shares the main view's content rules: only the main view makes the rule.
+      mainPageFilter_(view_.get(),
+                      context != nullptr ? settings.mainPageAddresses : std::vector<std::string>{},
+                      context != nullptr ? context->contentRulesFolder() : std::filesystem::path{}, notices) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
         webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),
@@ -144,6 +157,11 @@ void GtkWebView::askToClose(std::function<void(bool agreed)> answer) {
     closing_.askToClose(std::move(answer));
 }
 
+void GtkWebView::download(const std::string& uri) {
+    // The download belongs to this view: its destination is asked as for any other of the page's.
+    GObjectPtr<WebKitDownload> started(webkit_web_view_download_uri(view_.get(), uri.c_str()));
+}
+
 NavigationRequest GtkWebView::requestFor(WebKitNavigationAction* action) const {
     const bool byTheUser = action != nullptr && webkit_navigation_action_is_user_gesture(action);
     return {.url = requestUri(action), .userAction = byTheUser ? userActions_.latest() : 0, .page = page_};
@@ -154,7 +172,7 @@ gboolean GtkWebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
     auto* webView = static_cast<GtkWebView*>(self);
     if (!isNavigation(type)) {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (webView->refuseToShow(response)) {
+        if (webView->refuseToShow(response) || webView->keepOffTheMainView(response)) {
             return TRUE;
         }
         webView->responseArrived(response);
@@ -186,7 +204,32 @@ gboolean GtkWebView::refuseToShow(WebKitResponsePolicyDecision* decision) {
         return FALSE;
     }
     saveOnly_.erase(saved);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+        // A page's export sent to the main page (a script's location = "data:..."), shown by no one.
+        webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+        return TRUE;
+    }
     ++refused_;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
+}
+
+gboolean GtkWebView::keepOffTheMainView(WebKitResponsePolicyDecision* decision) {
+    // A navigation with no user action is let through for the page's frames, since WebKit does not say
+    // whether it is a frame's; here, with its answer, the main page's is told apart and stopped.
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+        return FALSE;
+    }
+    const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
+    bool mayShow = false;
+    runGuarded("main page answer", [&] {
+        mayShow = events_.pageMayShow({.url = uri != nullptr ? std::optional<std::string>(uri) : std::nullopt,
+                                       .userAction = 0,
+                                       .page = page_});
+    });
+    if (mayShow) {
+        return FALSE;
+    }
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
 }
@@ -273,14 +316,26 @@ void GtkWebView::titleRead(GObject* view, GAsyncResult* result, gpointer self) {
                [&] { static_cast<GtkWebView*>(self)->events_.pageFinished(title ? title.get() : ""); });
 }
 
-gboolean GtkWebView::loadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error, gpointer self) {
+gboolean GtkWebView::loadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                                gpointer self) {
     auto* webView = static_cast<GtkWebView*>(self);
     webView->limitedLoadAnswered();
     webView->loadFailed_ = true;
     if (event != WEBKIT_LOAD_STARTED) {
         return FALSE;  // content had arrived: the page stays as far as it got
     }
-    const LoadFailure kind = classify(error, std::exchange(webView->stoppedByLimit_, false));
+    LoadFailure kind = classify(error, std::exchange(webView->stoppedByLimit_, false));
+    // An address the main page was never to show (let through for frames) failed nothing the user sees.
+    bool mayShow = true;
+    runGuarded("failed address", [&] {
+        mayShow = webView->events_.pageMayShow(
+            {.url = uri != nullptr ? std::optional<std::string>(uri) : std::nullopt,
+             .userAction = 0,
+             .page = webView->page_});
+    });
+    if (!mayShow) {
+        kind = LoadFailure::StoppedByPolicy;
+    }
     runGuarded("provisional load failure", [&] { webView->events_.provisionalLoadFailed(kind); });
     return TRUE;  // the controller shows its own page, not WebKit's
 }

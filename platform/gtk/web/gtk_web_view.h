@@ -24,9 +24,11 @@
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/web/main_page_filter.h"
 #include "platform/gtk/web/page_closing.h"
 #include "platform/gtk/web/user_actions.h"
 #include "platform/gtk/web/web_context.h"
+#include "platform/gtk/web/web_context_menu.h"
 #include "platform/gtk/web/web_downloads.h"
 #include "platform/gtk/web/web_file_chooser.h"
 #include "platform/gtk/web/web_permissions.h"
@@ -60,6 +62,7 @@ class GtkWebView final : public WebView {
     void setZoom(double factor) override;
     void print() override;
     void askToClose(std::function<void(bool agreed)> answer) override;
+    void download(const std::string& uri) override;
 
     WebKitWebView* view() const { return view_.get(); }
     // Script pop-ups that ask for it get windows of their own, transient for `host`'s window.
@@ -74,7 +77,9 @@ class GtkWebView final : public WebView {
     std::size_t pendingPopups() const { return popups_.pending(); }
     // Downloads this view has started that have not ended yet.
     std::size_t activeDownloads() const { return downloads_.active(); }
-    // Responses dropped so far because their address was to be saved only.
+    // The content rule that keeps other sites' documents from the main page is in place.
+    bool mainPageFilterActive() const { return mainPageFilter_.active(); }
+    // Responses of sub-frames dropped so far because their address was to be saved only.
     std::size_t refusedToShow() const { return refused_; }
 
   private:
@@ -98,8 +103,11 @@ class GtkWebView final : public WebView {
     static constexpr std::size_t kSaveOnlyKept = 8;
 
     NavigationRequest requestFor(WebKitNavigationAction* action) const;
-    // Drops the response of an address answered "save only": it did not become a download.
+    // The response of an address answered "save only" that did not become a download: the main page's is
+    // saved instead, a frame's dropped.
     gboolean refuseToShow(WebKitResponsePolicyDecision* decision);
+    // Drops the main page's response when the page may not show its address.
+    gboolean keepOffTheMainView(WebKitResponsePolicyDecision* decision);
     // The main page's answer has come, to be shown: PageEvents::pageArriving.
     void responseArrived(WebKitResponsePolicyDecision* decision);
     void popupAddressed(WebKitNavigationAction* action);
@@ -121,6 +129,8 @@ class GtkWebView final : public WebView {
     DeveloperTools developerTools_;
     UserActions userActions_;
     PageClosing closing_;
+    WebContextMenu contextMenu_;
+    MainPageFilter mainPageFilter_;
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.

@@ -96,6 +96,9 @@ class ShellWebContext {
     // cache, with a notice.
     WebKitWebContext* context();
 
+    // Where compiled content rules are kept (beside the HTTP cache).
+    std::filesystem::path contentRulesFolder() const { return folders_.cache / "ContentRules"; }
+
     // While the returned object lives, the context's notices go to `sink` too. The first sink to listen
     // also gets those that came before it.
     class Listening {

@@ -38,6 +38,9 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
     GtkWidget* layers = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(layers), content_->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(layers), strip_->widget());
+    notice_ = std::make_unique<WindowNotice>();
+    gtk_overlay_add_overlay(GTK_OVERLAY(layers), notice_->widget());
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(layers), notice_->widget(), TRUE);
     gtk_container_add(GTK_CONTAINER(window), layers);
     gtk_widget_show(content_->widget());
     gtk_widget_show(layers);
@@ -61,6 +64,7 @@ CRMWindow::~CRMWindow() {
     menuBar_.reset();
     dialogs_.reset();
     strip_.reset();
+    notice_.reset();
     gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
 
@@ -137,6 +141,10 @@ std::vector<Rect> CRMWindow::allVisibleScreenFrames() {
 
 void CRMWindow::setTitle(const std::string& title) {
     gtk_window_set_title(window_.get(), title.c_str());
+}
+
+void CRMWindow::showNotice(const std::string& text) {
+    notice_->show(text);
 }
 
 void CRMWindow::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {

@@ -26,6 +26,7 @@
 #include "platform/gtk/web/gtk_web_view.h"
 #include "platform/gtk/window/drag_strip.h"
 #include "platform/gtk/window/page_keys.h"
+#include "platform/gtk/window/window_notice.h"
 
 namespace halvik::platform {
 
@@ -52,6 +53,7 @@ class CRMWindow final : public Window {
     void setMenuBar(std::vector<Menu> menus) override;
     int runAlert(const Alert& alert) override;
     void setTitle(const std::string& title) override;
+    void showNotice(const std::string& text) override;
     void toggleFullScreen() override;
     bool isFullScreen() override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
     void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) override;
@@ -60,6 +62,7 @@ class CRMWindow final : public Window {
 
     GtkWindow* gtkWindow() const { return window_.get(); }
     const DragStrip& strip() const { return *strip_; }
+    const WindowNotice& notice() const { return *notice_; }
     // The file dialog waiting for its answer, if any (for tests).
     GtkFileChooserNative* openDialog() const { return dialogs_->waiting(); }
 
@@ -78,7 +81,8 @@ class CRMWindow final : public Window {
     std::unique_ptr<GtkWebView> content_;
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DragStrip> strip_;
-    std::unique_ptr<MenuBar> menuBar_;  // in the strip's menu slot
+    std::unique_ptr<WindowNotice> notice_;  // over the bottom of the page
+    std::unique_ptr<MenuBar> menuBar_;      // in the strip's menu slot
     std::unique_ptr<PageKeys> pageKeys_;
     std::unique_ptr<FileDialogs> dialogs_;
     std::vector<SignalConnection> connections_;
