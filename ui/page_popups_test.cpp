@@ -152,7 +152,11 @@ TEST_F(PagePopups, APopupsPageFollowsTheMainRulesInItsOwnWindow) {
     // A foreign link clicked in it goes to the desktop once, counted by its own view's presses (a press
     // numbered lower than one in the main view still counts).
     const std::string foreign = "https://example.com/help";
-    rig.page.decideNavigation({.url = "https://example.com/main", .userAction = 7, .page = 1});
+    // The main view lets it through for its frames and hands it out once its main page's load is stopped;
+    // the pop-up hands it out at once, its frames of other sites staying empty.
+    EXPECT_EQ(rig.page.decideNavigation({.url = "https://example.com/main", .userAction = 7, .page = 1}),
+              platform::NavigationAnswer::Load);
+    EXPECT_FALSE(rig.page.pageMayShow({.url = "https://example.com/main"}));
     EXPECT_EQ(events.decideNavigation({.url = foreign, .userAction = 1, .page = 1}),
               platform::NavigationAnswer::Drop);
     EXPECT_EQ(events.decideNavigation({.url = foreign, .userAction = 1, .page = 1}),
