@@ -3,7 +3,7 @@
 # the real program in the X session of xsession.sh. Reload, Home and Ctrl+Q each bring the page's
 # question; Escape keeps the page with its text, the program and its backend. Leaving on Ctrl+Q goes on to
 # the program's own question about the running backend, and Return there quits with 0. A page without
-# edits quits after the program's own question only.
+# edits quits after the program's own question only. Back from an edited page asks too.
 #   tests/window/xsession.sh tests/window/unsaved_edits_test.sh PROGRAM [SCREENSHOT_FOLDER]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,6 +27,7 @@ new_case() {
 other_window() { dialog_window "$main"; }
 no_other_window() { ! other_window >/dev/null; }
 page_loads() { grep -c "^GET /loaded " "$data/requests.log"; }
+loads_are() { [ "$(page_loads)" = "$1" ]; }
 
 # type_text TEXT: types TEXT into the page's field; the page reports the field's whole value, EXPECTED.
 type_text() {
@@ -50,7 +51,7 @@ stay() {
     wait_for 10 no_other_window || fail "$1: the question stayed after Escape"
     kill -0 "$SHELL_PID" 2>/dev/null || fail "$1: the program ended on Escape"
     process_gone "$backend" && fail "$1: the backend ended on Escape"
-    [ "$(page_loads)" = 1 ] || fail "$1: the page was loaded again after Escape: $(cut -d" " -f1,2 "$data/requests.log" | tr "\n" " ") app.log: $(cat "$data/app.log")"
+    [ "$(page_loads)" = "${loads:-1}" ] || fail "$1: the page was loaded again after Escape: $(cut -d" " -f1,2 "$data/requests.log" | tr "\n" " ") app.log: $(cat "$data/app.log")"
 }
 
 new_case edited
@@ -86,3 +87,15 @@ wait_for 15 other_window >/dev/null || fail "clean: no question about the runnin
 xdotool key Return
 expect_exit_zero 20 "clean"
 echo "clean: one question, the program's own; Return quit with 0"
+
+new_case back
+xdotool windowactivate --sync "$main" key --clearmodifiers Tab Return
+wait_for 15 grep -qs '^GET /?next ' "$data/requests.log" || fail "back: the link was not followed"
+loads=2
+wait_for 15 loads_are "$loads" || fail "back: the second page never loaded"
+type_text x x
+question back alt+Left
+same_image "$work/back.png" "$tmp/edited/reload.png" || fail "back: not the page's question"
+stay back
+stop_shell_checked back
+echo "back: Back from an edited page asked first; Escape kept it"
