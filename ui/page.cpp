@@ -225,23 +225,30 @@ void Page::handOutFailed(const std::string& url, const std::string& reason) {
 }
 
 void Page::popupRequested(const platform::NavigationRequest& request) {
+    if (auto* web = view()) {
+        popupInPlace(request, *web, handOuts_);
+    }
+}
+
+void Page::popupInPlace(const platform::NavigationRequest& request, platform::WebView& web,
+                        HandOuts& handOuts) {
     // Decided before it is loaded: an address the window must not show goes to the desktop (or nowhere)
     // and leaves the page as it is, with no load started for it. One to be saved only is saved.
-    auto* web = view();
-    if (web == nullptr || !request.url) {
+    if (!request.url) {
         return;
     }
     switch (navigationVerdict(request.url, config_.port)) {
         case NavigationVerdict::Allow:
-            if (decideNavigation(request) == platform::NavigationAnswer::Load) {
-                web->loadUri(*request.url);
+            if (decideNavigation(request, handOuts, ForeignFrames::Refuse) ==
+                platform::NavigationAnswer::Load) {
+                web.loadUri(*request.url);
             }
             break;
         case NavigationVerdict::SaveOnly:
-            web->download(*request.url);
+            web.download(*request.url);
             break;
         case NavigationVerdict::HandOver:
-            handOver(request, handOuts_);
+            handOver(request, handOuts);
             break;
         case NavigationVerdict::Cancel:
             break;

@@ -88,6 +88,9 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     // The navigation rule with the hand-outs of the view that asks (each view counts its own clicks).
     platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request,
                                                 HandOuts& handOuts, ForeignFrames foreignFrames);
+    // A pop-up that loads in `web`, the view that asked: the backend's address loads there, a data: one is
+    // saved, a foreign one goes to the desktop on a click (counted in `handOuts`).
+    void popupInPlace(const platform::NavigationRequest& request, platform::WebView& web, HandOuts& handOuts);
     // The right-click menu's hand-out of `request.url`, counted in `handOuts`.
     void pageMenuHandOut(const platform::NavigationRequest& request, HandOuts& handOuts);
     // Offers `download` for saving in the downloads folder through `saveDialog` (a window's

@@ -163,6 +163,9 @@ TEST_F(PagePopups, APopupsPageFollowsTheMainRulesInItsOwnWindow) {
               platform::NavigationAnswer::Drop);
     EXPECT_EQ(rig.fake.desktop.openedExternally,
               (std::vector<std::string>{"https://example.com/main", foreign}));
+    // A script's data: export opened from it is saved, as from the main page.
+    events.popupRequested({.url = "data:text/csv,id%0A4", .userAction = 2, .page = 1});
+    EXPECT_EQ(popup.view.downloads, std::vector<std::string>{"data:text/csv,id%0A4"});
     // The backend's pages load after the check of the port's holder, as in the main window.
     rig.mayShow = false;
     EXPECT_EQ(events.decideNavigation({.url = kPicker}), platform::NavigationAnswer::Drop);

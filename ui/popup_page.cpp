@@ -21,8 +21,8 @@ platform::NavigationAnswer PopupPage::decideNavigation(const platform::Navigatio
 
 void PopupPage::popupRequested(const platform::NavigationRequest& request) {
     // A link with a new-window target in the pop-up loads in the pop-up, as one in the main window does.
-    if (window_ != nullptr && request.url && decideNavigation(request) == platform::NavigationAnswer::Load) {
-        window_->webView().loadUri(*request.url);
+    if (window_ != nullptr) {
+        page_.popupInPlace(request, window_->webView(), handOuts_);
     }
 }
 
