@@ -67,9 +67,6 @@ class GtkWebView final : public WebView {
     WebKitWebView* view() const { return view_.get(); }
     // Script pop-ups that ask for it get windows of their own, transient for `host`'s window.
     void hostPopups(std::shared_ptr<const PopupHost> host) { popups_.setHost(std::move(host)); }
-    // Closes the pop-up windows this view's pages opened.
-    void closePopupWindows() { popups_.closeWindows(); }
-    std::size_t popupWindows() const { return popups_.windows(); }
     // Answers a navigation `decision` of this view's that came to another handler first (a stand-in's).
     void decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
@@ -77,8 +74,6 @@ class GtkWebView final : public WebView {
     std::size_t pendingPopups() const { return popups_.pending(); }
     // Downloads this view has started that have not ended yet.
     std::size_t activeDownloads() const { return downloads_.active(); }
-    // The content rule that keeps other sites' documents from the main page is in place.
-    bool mainPageFilterActive() const { return mainPageFilter_.active(); }
     // Responses of sub-frames dropped so far because their address was to be saved only.
     std::size_t refusedToShow() const { return refused_; }
 

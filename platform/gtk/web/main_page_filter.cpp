@@ -83,7 +83,6 @@ void MainPageFilter::compiled(GObject* store, GAsyncResult* result, gpointer sel
         tightenBelow(own->folder_);
         webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(own->view_),
                                                filter.get());
-        own->active_ = true;
     });
 }
 

@@ -30,9 +30,6 @@ class MainPageFilter {
     MainPageFilter& operator=(const MainPageFilter&) = delete;
     ~MainPageFilter();
 
-    // The rule is in place.
-    bool active() const { return active_; }
-
   private:
     static void compiled(GObject* store, GAsyncResult* result, gpointer self);
 
@@ -40,7 +37,6 @@ class MainPageFilter {
     const std::filesystem::path folder_;
     NoticeSink& notices_;
     GObjectPtr<GCancellable> pending_;
-    bool active_ = false;
 };
 
 }  // namespace halvik::platform

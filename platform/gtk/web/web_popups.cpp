@@ -75,17 +75,6 @@ std::size_t WebPopups::pending() const {
     return popups_.live();
 }
 
-std::size_t WebPopups::windows() const {
-    return windows_.live();
-}
-
-void WebPopups::closeWindows() {
-    // Each close ends its window at once, so this walks each open one once.
-    while (GtkPopupWindow* open = windows_.find([](const GtkPopupWindow& w) { return !w.ended(); })) {
-        open->close();
-    }
-}
-
 GtkWidget* WebPopups::create(WebKitWebView* requester, WebKitNavigationAction* action) {
     const bool addressed = isRealAddress(requestUri(action));
     if (addressed && !byScript(action)) {

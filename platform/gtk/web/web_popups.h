@@ -49,17 +49,12 @@ class WebPopups {
 
     // Pop-ups get windows of their own only once a host is set; `host` must outlive their windows.
     void setHost(std::shared_ptr<const PopupHost> host) { host_ = std::move(host); }
-    const std::shared_ptr<const PopupHost>& host() const { return host_; }
 
     // The answer to `requester`'s "create": a stand-in view, or null when there is nothing to stand in for
     // or when kMaxStandIns already wait.
     GtkWidget* create(WebKitWebView* requester, WebKitNavigationAction* action);
     // Stand-ins still waiting for their address.
     std::size_t pending() const;
-    // Pop-up windows open now.
-    std::size_t windows() const;
-    // Closes every pop-up window now.
-    void closeWindows();
 
   private:
     struct Popup;
