@@ -11,6 +11,11 @@ namespace {
 
 constexpr const char* kIdentifier = "main-page";
 
+// A boxed type with a reference count of its own, not a GObject.
+struct FilterUnref {
+    void operator()(WebKitUserContentFilter* filter) const { webkit_user_content_filter_unref(filter); }
+};
+
 // `prefix` as the start of a regular expression, written inside a JSON string.
 std::string patternFor(std::string_view prefix) {
     std::string pattern = "^";
@@ -65,8 +70,9 @@ MainPageFilter::~MainPageFilter() {
 
 void MainPageFilter::compiled(GObject* store, GAsyncResult* result, gpointer self) {
     GError* error = nullptr;
-    const GObjectPtr<WebKitUserContentFilter> filter(webkit_user_content_filter_store_save_finish(
-        WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
+    const std::unique_ptr<WebKitUserContentFilter, FilterUnref> filter(
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result,
+                                                     &error));
     const GErrorPtr failure(error);
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         return;  // the view has gone
