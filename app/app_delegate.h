@@ -56,6 +56,8 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
   private:
     bool english() const;
     void stopEverything();
+    // Help → Open Data Folder: the folder that holds app.log, in the desktop's file manager.
+    void openDataFolder();
 
     // BackendListener
     void backendAnswers() override;

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "common/config.h"
 #include "common/installation.h"
+#include "common/version.h"
 #include "platform/gtk/runtime/glib_loop.h"
 #include "platform/gtk/runtime/gtk_desktop.h"
 #include "platform/gtk/runtime/gtk_shell_application.h"
@@ -16,10 +17,6 @@
 #include "platform/gtk/runtime/spawned_child.h"
 #include "platform/gtk/web/web_context.h"
 #include "platform/proc_net_port_owners.h"
-
-#ifndef HALVIK_VERSION
-#error "the build defines HALVIK_VERSION (the project's version)"
-#endif
 
 namespace {
 
@@ -46,9 +43,10 @@ int main(int argc, char** argv) {
     const halvik::Config config = halvik::configFromEnvironment();
     const halvik::Installation installation = halvik::currentInstallation();
     if (line.action != halvik::CommandLine::Action::Run) {
-        const std::string text = line.action == halvik::CommandLine::Action::Version
-                                     ? halvik::versionText(HALVIK_VERSION)
-                                     : halvik::helpText(HALVIK_VERSION, helpPaths(config, installation));
+        const std::string text =
+            line.action == halvik::CommandLine::Action::Version
+                ? halvik::versionText(halvik::programVersion())
+                : halvik::helpText(halvik::programVersion(), helpPaths(config, installation));
         return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
     }
     halvik::platform::quietMemoryPressureMonitor();

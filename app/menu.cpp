@@ -4,6 +4,9 @@
 #include <variant>
 
 #include "app/app_delegate.h"
+#include "common/version.h"
+#include "platform/glib_ptr.h"
+#include "ui/status_texts.h"
 
 namespace halvik {
 namespace {
@@ -60,6 +63,12 @@ std::vector<MenuModel> mainMenu(bool english) {
              {L("Показать окно CRM", "Show CRM Window"), ShowWindow, {"<Control>0"}, kReserved},
              {L("Во весь экран", "Enter Full Screen"), ToggleFullScreen, {"F11"}, kReserved},
          }},
+        // Where app.log is, and what this program is, for anyone asked to send the log.
+        {L("Справка", "Help"),
+         {
+             {L("О программе Halvik CRM", "About Halvik CRM"), About, {}},
+             {L("Открыть папку данных", "Open Data Folder"), OpenDataFolder, {}},
+         }},
     };
 }
 
@@ -84,6 +93,21 @@ std::vector<platform::Menu> AppDelegate::buildMenuBar() {
         menus.push_back(std::move(menu));
     }
     return menus;
+}
+
+void AppDelegate::openDataFolder() {
+    std::error_code unknownWorkingFolder;
+    const std::filesystem::path folder = std::filesystem::absolute(config_.dataDir, unknownWorkingFolder);
+    const platform::GCharPtr uri(g_filename_to_uri(plainPath(folder).c_str(), nullptr, nullptr));
+    if (unknownWorkingFolder || uri == nullptr) {
+        log_.note("the data folder could not be named for the desktop: " + plainPath(config_.dataDir));
+        return;
+    }
+    const std::string shown = plainPath(folder);
+    platform_.desktop.openExternally(uri.get(), [this, shown](const std::string& reason) {
+        log_.note("the desktop could not open " + shown + ": " + reason);
+        window_.showNotice(handOutFailedNotice(shown, english()));
+    });
 }
 
 void AppDelegate::perform(Command command) {
@@ -135,6 +159,12 @@ void AppDelegate::perform(Command command) {
             break;
         case Command::ActualSize:
             page_.zoom(ZoomStep::ActualSize);
+            break;
+        case Command::About:
+            window_.showAbout(aboutProgram(programVersion(), config_.dataDir, english()));
+            break;
+        case Command::OpenDataFolder:
+            openDataFolder();
             break;
     }
 }

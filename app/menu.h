@@ -1,4 +1,4 @@
-// The main menu as a model: four menus of titled items, each with its command and keys, built once at
+// The main menu as a model: five menus of titled items, each with its command and keys, built once at
 // launch in the interface language of that moment. AppDelegate::buildMenuBar (menu.cpp) binds the
 // commands to the parts, and the Edit items to the page's editing commands; the window shows the
 // menus in its top strip. Keys go to the page first; a few are the shell's own (MenuEntry::reserved).
@@ -27,6 +27,8 @@ enum class Command {
     ZoomIn,
     ZoomOut,
     ActualSize,
+    About,
+    OpenDataFolder,
 };
 
 // What an item does: a command of the shell, or an editing command for the page's focused content.

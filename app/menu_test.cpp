@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_delegate.h"
+#include "common/version.h"
+#include "platform/glib_ptr.h"
 #include "tests/installed_shell.h"
 
 namespace halvik {
@@ -33,7 +35,7 @@ std::vector<std::vector<std::string>> flatten(const std::vector<MenuModel>& menu
 }
 
 // The page may keep every key but quitting, closing or showing the window and full screen.
-TEST(MainMenu, FourMenusInEitherLanguageWithTheirKeys) {
+TEST(MainMenu, FiveMenusInEitherLanguageWithTheirKeys) {
     using Rows = std::vector<std::vector<std::string>>;
     EXPECT_EQ(
         flatten(mainMenu(false)),
@@ -49,6 +51,7 @@ TEST(MainMenu, FourMenusInEitherLanguageWithTheirKeys) {
              "Фактический размер|<Control><Alt>0 <Control>KP_0 "},
             {"Окно", "Свернуть|<Control>m ", "Закрыть окно|<Control>w !", "Показать окно CRM|<Control>0 !",
              "Во весь экран|F11 !"},
+            {"Справка", "О программе Halvik CRM|", "Открыть папку данных|"},
         }));
     EXPECT_EQ(
         flatten(mainMenu(true)),
@@ -63,6 +66,7 @@ TEST(MainMenu, FourMenusInEitherLanguageWithTheirKeys) {
              "Zoom Out|<Control>minus <Control>KP_Subtract ", "Actual Size|<Control><Alt>0 <Control>KP_0 "},
             {"Window", "Minimize|<Control>m ", "Close Window|<Control>w !", "Show CRM Window|<Control>0 !",
              "Enter Full Screen|F11 !"},
+            {"Help", "About Halvik CRM|", "Open Data Folder|"},
         }));
 }
 
@@ -105,7 +109,7 @@ class MenuCommands : public ::testing::Test {
 };
 
 TEST_F(MenuCommands, TheWindowGetsTheMenusAndEachItemReachesItsCommand) {
-    ASSERT_EQ(window().menuBar.size(), 4u);
+    ASSERT_EQ(window().menuBar.size(), 5u);
     using platform::EditCommand;
     const std::pair<const char*, EditCommand> edits[] = {
         {"Отменить", EditCommand::Undo},  {"Повторить", EditCommand::Redo},
@@ -158,6 +162,33 @@ TEST_F(MenuCommands, TheWindowGetsTheMenusAndEachItemReachesItsCommand) {
     EXPECT_FALSE(installed_.shell().services().empty());
     EXPECT_TRUE(installed_.fake.application.calls.empty() ||
                 installed_.fake.application.calls.back() != "exit 0");
+}
+
+// About names the real folders (for anyone asked to send the log), in the language of the moment; Open
+// Data Folder hands the folder to the desktop, and says so in the window when the desktop cannot.
+TEST_F(MenuCommands, HelpShowsWhereTheDataAndLogAreAndOpensTheFolder) {
+    const std::string folder = plainPath(installed_.shell().config().dataDir);
+    ASSERT_TRUE(folder.starts_with("/")) << folder;
+    choose("О программе Halvik CRM");
+    ASSERT_EQ(window().abouts.size(), 1u);
+    EXPECT_EQ(window().abouts[0].title, "О программе Halvik CRM");
+    EXPECT_EQ(window().abouts[0].version, "Версия " + std::string(programVersion()));
+    EXPECT_EQ(window().abouts[0].details, "Папка данных: " + folder + "\nЖурнал: " + folder + "/app.log");
+    installed_.useEnglish();
+    choose("О программе Halvik CRM");
+    EXPECT_EQ(window().abouts[1].version, "Version " + std::string(programVersion()));
+    EXPECT_EQ(window().abouts[1].details, "Data folder: " + folder + "\nLog file: " + folder + "/app.log");
+
+    choose("Открыть папку данных");
+    auto& desktop = installed_.fake.desktop;
+    ASSERT_EQ(desktop.openedExternally.size(), 1u);
+    platform::GCharPtr expected(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
+    EXPECT_EQ(desktop.openedExternally[0], expected.get());
+    EXPECT_TRUE(window().notices.empty());
+    desktop.openFailure = "no file manager";
+    choose("Открыть папку данных");
+    ASSERT_EQ(window().notices.size(), 1u);
+    EXPECT_EQ(window().notices[0], "No program on this computer opens " + folder);
 }
 
 TEST_F(MenuCommands, QuitWhileTheBackendRunsAsksAndOnlyTheFirstButtonQuits) {

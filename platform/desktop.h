@@ -310,6 +310,17 @@ struct Alert {
     std::vector<std::string> buttons;
 };
 
+// What Help → About shows, worded in the interface language: the program, its version, where its data and
+// log lie, its licence, and the titles of the window and its one button.
+struct AboutProgram {
+    std::string title;
+    std::string name;
+    std::string version;  // "Version 0.1.0"
+    std::string details;
+    std::string licence;
+    std::string close;
+};
+
 struct WebViewSettings {
     std::string applicationName;  // added to the user agent of every request
     bool drawsBackground = true;  // false: where a page paints nothing, the window shows through
@@ -402,6 +413,8 @@ class Window {
     // Shows `text` in one short line over the bottom of the page for a few seconds; it goes by itself,
     // takes no clicks, and a newer one replaces it.
     virtual void showNotice(const std::string& text) = 0;
+    // A window about the program over this one; asked again, the same window comes to the front.
+    virtual void showAbout(const AboutProgram& about) = 0;
     // Enters full-screen mode from a window, leaves it from full-screen mode.
     virtual void toggleFullScreen() = 0;
     virtual bool isFullScreen() = 0;

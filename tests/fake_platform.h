@@ -225,6 +225,7 @@ class FakeWindow final : public platform::Window {
     int runAlert(const platform::Alert& alert) override;
     void setTitle(const std::string& title) override;
     void showNotice(const std::string& text) override { notices.push_back(text); }
+    void showAbout(const platform::AboutProgram& about) override { abouts.push_back(about); }
     void toggleFullScreen() override;
     bool isFullScreen() override { return fullScreen; }
     void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override;
@@ -239,7 +240,8 @@ class FakeWindow final : public platform::Window {
     bool shown = false;
     bool fullScreen = false;
     std::string title;
-    std::vector<std::string> notices;  // shown over the page, in turn
+    std::vector<std::string> notices;            // shown over the page, in turn
+    std::vector<platform::AboutProgram> abouts;  // Help → About, in turn
     std::vector<platform::Menu> menuBar;
     // Alerts asked, and the answers to give them in turn (when none is left: -1, the dialog closed).
     // `whileAlertIsOpen` runs inside the dialog, as events do in its nested loop.

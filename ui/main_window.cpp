@@ -99,6 +99,18 @@ void MainWindow::toggleFullScreen() {
     }
 }
 
+void MainWindow::showAbout(const platform::AboutProgram& about) {
+    if (window_) {
+        window_->showAbout(about);
+    }
+}
+
+void MainWindow::showNotice(const std::string& text) {
+    if (window_) {
+        window_->showNotice(text);
+    }
+}
+
 std::optional<int> MainWindow::ask(const platform::Alert& alert) {
     if (!window_) {
         return std::nullopt;

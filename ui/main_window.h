@@ -35,6 +35,8 @@ class MainWindow final : public platform::WindowEvents {
     void hide();
     void minimize();
     void toggleFullScreen();
+    void showAbout(const platform::AboutProgram& about);
+    void showNotice(const std::string& text);
     // The answer to `alert` in a dialog over the window (see Window::runAlert); none before build().
     std::optional<int> ask(const platform::Alert& alert);
 

@@ -88,6 +88,23 @@ std::string handOutFailedNotice(const std::string& url, bool english) {
                    : "На компьютере нет программы, которая откроет " + url;
 }
 
+platform::AboutProgram aboutProgram(std::string_view version, const std::filesystem::path& dataDir,
+                                    bool english) {
+    std::error_code unknownWorkingFolder;
+    std::filesystem::path folder = std::filesystem::absolute(dataDir, unknownWorkingFolder);
+    folder = (unknownWorkingFolder ? dataDir : folder).lexically_normal();
+    const std::string log = plainPath(folder / "app.log");
+    const std::string details = english ? "Data folder: " + plainPath(folder) + "\nLog file: " + log
+                                        : "Папка данных: " + plainPath(folder) + "\nЖурнал: " + log;
+    return {.title = english ? "About Halvik CRM" : "О программе Halvik CRM",
+            .name = "Halvik CRM",
+            .version = (english ? "Version " : "Версия ") + std::string(version),
+            .details = details,
+            .licence = english ? "Proprietary software. © Halvik. All rights reserved."
+                               : "Несвободная программа. © Halvik. Все права защищены.",
+            .close = english ? "Close" : "Закрыть"};
+}
+
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir) {
     const std::string folder = plainPath(dataDir);
     const std::string home = plainPath(homeDir);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "common/status.h"
 #include "platform/desktop.h"
@@ -32,6 +33,11 @@ std::string handOutItemTitle(const std::string& url, bool english);
 
 // The notice shown in the window when the desktop has no program to open `url`, which the user asked for.
 std::string handOutFailedNotice(const std::string& url, bool english);
+
+// Help → About: the program's name and `version`, the data folder and log file with their full paths
+// (for anyone asked to send the log), and the licence.
+platform::AboutProgram aboutProgram(std::string_view version, const std::filesystem::path& dataDir,
+                                    bool english);
 
 // The data directory as a person would type it: the home directory shortened to "~"
 // ("~/.local/share/Halvik CRM"), any other path as it stands.

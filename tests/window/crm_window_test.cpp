@@ -306,6 +306,35 @@ TEST_F(CRMWindowTest, FileDialogsAreModalToTheWindowAndAnswerThroughTheirCallbac
     EXPECT_EQ(title(), "ready");  // the page behind saw none of the keys
 }
 
+// Help → About: the texts given, over the window; Escape hides it and About brings the same window back.
+TEST_F(CRMWindowTest, AboutShowsTheVersionAndPathsAndComesBackAfterEscape) {
+    const platform::AboutProgram about{.title = "О программе Halvik CRM",
+                                       .name = "Halvik CRM",
+                                       .version = "Версия 1.2.3",
+                                       .details = "Папка данных: /srv/crm\nЖурнал: /srv/crm/app.log",
+                                       .licence = "Несвободная программа.",
+                                       .close = "Закрыть"};
+    window().showAbout(about);
+    GtkWindow* dialog = window().about().window();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog)); }));
+    EXPECT_EQ(gtk_window_get_transient_for(dialog), window().gtkWindow());
+    EXPECT_STREQ(gtk_window_get_title(dialog), "О программе Halvik CRM");
+    EXPECT_EQ(window().about().texts(),
+              (std::vector<std::string>{"Halvik CRM", "Версия 1.2.3",
+                                        "Папка данных: /srv/crm\nЖурнал: /srv/crm/app.log",
+                                        "Несвободная программа.", "Закрыть"}));
+    ASSERT_TRUE(runUntil([&] { return gtk_window_is_active(dialog); }));
+    runUntil([] { return false; }, 0.5);  // drawn, for the picture
+    screenshot("about.png");
+
+    ASSERT_TRUE(testing::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(runUntil([&] { return !gtk_widget_get_visible(GTK_WIDGET(dialog)); }));
+    window().showAbout(about);
+    EXPECT_EQ(window().about().window(), dialog);
+    ASSERT_TRUE(runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog)); }));
+}
+
 TEST_F(CRMWindowTest, RequestsNameTheApplicationInTheUserAgent) {
     testing::LoopbackServer server(200, testing::LoopbackServer::Mode::Answer, "<title>served</title>");
     webView().loadUri(server.url());

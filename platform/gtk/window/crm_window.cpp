@@ -12,7 +12,8 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
       content_(std::make_unique<GtkWebView>(context, content, listeners.page, listeners.requests,
                                             listeners.notices)),
       window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
-      dialogs_(std::make_unique<FileDialogs>(window_.get())) {
+      dialogs_(std::make_unique<FileDialogs>(window_.get())),
+      about_(std::make_unique<AboutDialog>(window_.get())) {
     GtkWindow* window = window_.get();
     if (application != nullptr) {
         gtk_window_set_application(window, application);
@@ -62,6 +63,7 @@ CRMWindow::~CRMWindow() {
     connections_.clear();
     pageKeys_.reset();
     menuBar_.reset();
+    about_.reset();
     dialogs_.reset();
     strip_.reset();
     notice_.reset();
@@ -145,6 +147,10 @@ void CRMWindow::setTitle(const std::string& title) {
 
 void CRMWindow::showNotice(const std::string& text) {
     notice_->show(text);
+}
+
+void CRMWindow::showAbout(const AboutProgram& about) {
+    about_->show(about);
 }
 
 void CRMWindow::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {

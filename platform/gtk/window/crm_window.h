@@ -20,6 +20,7 @@
 
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
+#include "platform/gtk/dialogs/about_dialog.h"
 #include "platform/gtk/dialogs/file_dialogs.h"
 #include "platform/gtk/dialogs/menu_bar.h"
 #include "platform/gtk/runtime/glib_handles.h"
@@ -54,6 +55,7 @@ class CRMWindow final : public Window {
     int runAlert(const Alert& alert) override;
     void setTitle(const std::string& title) override;
     void showNotice(const std::string& text) override;
+    void showAbout(const AboutProgram& about) override;
     void toggleFullScreen() override;
     bool isFullScreen() override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
     void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) override;
@@ -63,6 +65,7 @@ class CRMWindow final : public Window {
     GtkWindow* gtkWindow() const { return window_.get(); }
     const DragStrip& strip() const { return *strip_; }
     const WindowNotice& notice() const { return *notice_; }
+    const AboutDialog& about() const { return *about_; }
     // The file dialog waiting for its answer, if any (for tests).
     GtkFileChooserNative* openDialog() const { return dialogs_->waiting(); }
 
@@ -85,6 +88,7 @@ class CRMWindow final : public Window {
     std::unique_ptr<MenuBar> menuBar_;      // in the strip's menu slot
     std::unique_ptr<PageKeys> pageKeys_;
     std::unique_ptr<FileDialogs> dialogs_;
+    std::unique_ptr<AboutDialog> about_;
     std::vector<SignalConnection> connections_;
     std::optional<Rect> reported_;
     bool onScreen_ = false;  // mapped by the X server, so placed by the window manager
