@@ -14,6 +14,7 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra
     bubblewrap xdg-dbus-proxy
     hunspell-en-us hunspell-ru python3-gi
+    at-spi2-core gir1.2-atspi-2.0
 )
 
 missing=()
