@@ -33,6 +33,9 @@ std::string handOutItemTitle(const std::string& url, bool english);
 // The notice shown in the window when the desktop has no program to open `url`, which the user asked for.
 std::string handOutFailedNotice(const std::string& url, bool english);
 
+// The window buttons' names for screen readers and tooltips.
+platform::WindowButtonNames windowButtonNames(bool english);
+
 // The data directory as a person would type it: the home directory shortened to "~"
 // ("~/.local/share/Halvik CRM"), any other path as it stands.
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir);
