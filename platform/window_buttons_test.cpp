@@ -27,9 +27,9 @@ TEST(ButtonLayoutTest, SidesOrderAndWhichButtonsFollowTheLayout) {
         {":", {}},
         {"menu:", {}},
         {"close,close:close,minimize", {{kClose}, {kMin}}},  // a button is shown once, where first named
-        {"close,,spacer,Maximize:", {{kClose}, {}}},          // names are exact, empty ones skipped
+        {"close,,spacer,Maximize:", {{kClose}, {}}},         // names are exact, empty ones skipped
         {" close:", {}},                                     // as GTK reads it: no trimming
-        {"close:minimize:maximize", {{kClose}, {}}},  // split at the first colon: one unknown name
+        {"close:minimize:maximize", {{kClose}, {}}},         // split at the first colon: one unknown name
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseButtonLayout(c.layout), c.expected) << '"' << c.layout << '"';

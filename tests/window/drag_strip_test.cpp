@@ -52,17 +52,7 @@ class DragStripTest : public testing::ShownWindow {
 
     GtkSettings* settings() { return gtk_widget_get_settings(widget()); }
     const platform::DragStrip& strip() { return window().strip(); }
-    GtkWidget* button(WindowButton which) {
-        switch (which) {
-            case WindowButton::Close:
-                return strip().closeButton();
-            case WindowButton::Minimize:
-                return strip().minimizeButton();
-            case WindowButton::Maximize:
-                return strip().maximizeButton();
-        }
-        return nullptr;
-    }
+    GtkWidget* button(WindowButton which) { return strip().button(which); }
     // Where `child` lies across the strip: its left and right ends.
     std::pair<int, int> across(GtkWidget* child) {
         int x = 0;

@@ -165,10 +165,7 @@ TEST_F(MenuBarTest, ShowsTheMenusInOrderInTheStripWithTheFirstKeyOfEachItem) {
     if (leftEnd.empty()) {
         EXPECT_EQ(x, 8);
     } else {
-        GtkWidget* lastButton =
-            leftEnd.back() == platform::WindowButton::Close      ? window().strip().closeButton()
-            : leftEnd.back() == platform::WindowButton::Minimize ? window().strip().minimizeButton()
-                                                                 : window().strip().maximizeButton();
+        GtkWidget* lastButton = window().strip().button(leftEnd.back());
         int buttonX = 0;
         gtk_widget_translate_coordinates(lastButton, strip, 0, 0, &buttonX, nullptr);
         EXPECT_GT(x, buttonX + gtk_widget_get_allocated_width(lastButton));

@@ -39,6 +39,7 @@ class DragStrip {
     GtkWidget* closeButton() const { return close_.get(); }
     GtkWidget* minimizeButton() const { return minimize_.get(); }
     GtkWidget* maximizeButton() const { return maximize_.get(); }
+    GtkWidget* button(WindowButton which) const;
     const ButtonLayout& layout() const { return layout_; }
 
     // The free part of the strip, in its own pixels (see titlebar_area.h).
@@ -49,7 +50,6 @@ class DragStrip {
 
   private:
     GtkWidget* makeButton(const char* icon, const std::string& name, GCallback clicked);
-    GtkWidget* button(WindowButton which) const;
     void placeButtons();
     void reportFreeBand();
     static void layoutChanged(GObject*, GParamSpec*, gpointer self);
