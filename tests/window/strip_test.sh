@@ -4,7 +4,8 @@
 # learns the strip's free band from its root element's custom properties before its own scripts run, and
 # again as the window is resized and put in full screen (fixture mode band). The four menus, opened and
 # closed over the demo CRM's page (Escape, a click elsewhere, sliding along the titles), leave the page
-# below them as it was. With HALVIK_WM=none (no window manager) the full-screen step is left out.
+# below them as it was, and hovering a window button (its tooltip over the page) leaves the window as it
+# was. With HALVIK_WM=none (no window manager) the full-screen step is left out.
 #   tests/window/xsession.sh tests/window/strip_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -106,12 +107,23 @@ awk -v dark="$(dark_at_right_end "$tmp/left.png")" 'BEGIN { exit !(dark < 0.001)
 echo "left: nothing at the right end; band $*"
 stop_shell_checked left
 
-# (3) The menus over the demo CRM: the page below the strip before a menu opens and after it closes.
+# (3) The demo CRM, whose header shows its page's name in the band. A window button's hover and tooltip:
+# the whole window as it was once the pointer has left. The menus: the page below the strip before a menu
+# opens and after it closes.
 start ":minimize,maximize,close" "$tmp/demo/bin/halvik-crm"
 wait_for 60 demo_page_shown "$tmp/shot.png" || fail "menus: the demo CRM's page was not shown"
 id=$(shell_window)
 set -- $(window_geometry)
 wx=$1 wy=$2 ww=$3 wh=$4
+xdotool mousemove $((wx + ww - 60)) $((wy + wh - 60))
+window_image "$id" "$tmp/whole-before.png"
+xdotool mousemove $((wx + ww - 32)) $((wy + 27)) sleep 1.5 mousemove $((wx + ww - 60)) $((wy + wh - 60))
+whole_back() { window_image "$id" "$tmp/whole-after.png" && same_image "$tmp/whole-before.png" "$tmp/whole-after.png"; }
+if ! wait_for 5 whole_back; then
+    cp "$tmp/whole-after.png" "$shots/strip-hover-after.png"
+    fail "hover ($wm): the close button's hover left $(compare -metric AE "$tmp/whole-before.png" "$tmp/whole-after.png" null: 2>&1) pixels changed (strip-hover-after.png)"
+fi
+echo "hover ($wm): the close button's hover and tooltip left the window as it was"
 # The page below the strip, in the window's own image.
 page_part="$((ww - 20))x$((wh - 70))+10+60"
 page_image() {

@@ -47,7 +47,7 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
     gtk_widget_show(content_->widget());
     gtk_widget_show(layers);
 
-    exposeRepaint_ = std::make_unique<ExposeRepaint>(window, content_->widget());
+    wholeViewRedraw_ = std::make_unique<WholeViewRedraw>(window, content_->widget());
 
     auto reserved = [this](const GdkEventKey& key) { return menuBar_ != nullptr && menuBar_->reserves(key); };
     pageKeys_ = std::make_unique<PageKeys>(window, content_->widget(), reserved);
@@ -64,7 +64,7 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
 
 CRMWindow::~CRMWindow() {
     connections_.clear();
-    exposeRepaint_.reset();
+    wholeViewRedraw_.reset();
     pageKeys_.reset();
     menuBar_.reset();
     dialogs_.reset();

@@ -26,8 +26,8 @@
 #include "platform/gtk/web/gtk_web_view.h"
 #include "platform/gtk/web/titlebar_area_script.h"
 #include "platform/gtk/window/drag_strip.h"
-#include "platform/gtk/window/expose_repaint.h"
 #include "platform/gtk/window/page_keys.h"
+#include "platform/gtk/window/whole_view_redraw.h"
 #include "platform/gtk/window/window_notice.h"
 
 namespace halvik::platform {
@@ -87,7 +87,7 @@ class CRMWindow final : public Window {
     std::unique_ptr<WindowNotice> notice_;              // over the bottom of the page
     std::unique_ptr<MenuBar> menuBar_;                  // in the strip's menu slot
     std::unique_ptr<PageKeys> pageKeys_;
-    std::unique_ptr<ExposeRepaint> exposeRepaint_;  // the page drawn again where something uncovered it
+    std::unique_ptr<WholeViewRedraw> wholeViewRedraw_;  // no redraw of a part of the page only
     std::unique_ptr<FileDialogs> dialogs_;
     std::vector<SignalConnection> connections_;
     std::optional<Rect> reported_;
