@@ -367,13 +367,22 @@ class WebView {
     virtual void download(const std::string& uri) = 0;
 };
 
+// What a screen reader calls the window buttons, and their tooltips: in the interface language.
+struct WindowButtonNames {
+    std::string close = "Close";
+    std::string minimize = "Minimize";
+    std::string maximize = "Maximize";
+};
+
 struct WindowSettings {
     std::string title;
     int contentWidth = 0;
     int contentHeight = 0;
+    WindowButtonNames buttonNames = {};
 };
 
-// The height of the window's top strip (window buttons, then the menus, from its left end).
+// The height of the window's top strip: the window buttons where the desktop's button layout puts them,
+// the menus after the left end's buttons (at the left edge when there are none there).
 inline constexpr int kTopStripHeight = 44;
 
 // The one main window and the web view that fills it, owned together: the view goes with the window,

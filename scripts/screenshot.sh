@@ -1,8 +1,8 @@
 #!/bin/sh
 # Makes a screenshot of the shell as it starts, in an X session of its own (Xvfb 1600x1000, openbox), once
 # it shows the starting page: the status text in the middle of the light grey page and the window buttons
-# in the top strip (its backend, the test fixture, listens only after 10 minutes). Fails if that does not
-# appear within 30 seconds. With --crm: once it shows the demo backend's home page instead (within 60
+# or menus (as the desktop's button layout places them) in the top strip (its backend, the test fixture,
+# listens only after 10 minutes). Fails if that does not appear within 30 seconds. With --crm: once it shows the demo backend's home page instead (within 60
 # seconds). On a free port unless CRM_PORT is set.
 #   scripts/screenshot.sh [--crm] OUT.png [PROGRAM]    (PROGRAM: build-run/bin/halvik-crm, as scripts/run.sh builds it, by default)
 set -u
@@ -28,7 +28,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The page fills the window and the window is centred: the middle of the screen is the message, the
-# page colour lies above it, and the window buttons sit in the strip at the window's top-left corner.
+# page colour lies above it, and the strip holds something dark at the window's top-left corner: the
+# window buttons, or the menus when the desktop's layout puts the buttons at the right.
 starting_page_shown() {
     import -window root "$work/shot.png" 2>/dev/null || return 1
     geometry=$(window_geometry) || return 1

@@ -4,6 +4,7 @@
 #include "ui/full_screen.h"
 #include "ui/navigation.h"
 #include "ui/permissions.h"
+#include "ui/status_texts.h"
 #include "ui/window_frame.h"
 
 namespace halvik {
@@ -21,16 +22,18 @@ MainWindow::MainWindow(const Config& config, platform::Desktop& desktop, platfor
 
 platform::Window& MainWindow::build(std::vector<platform::Menu> menus, platform::PageEvents& page,
                                     platform::PageRequests& requests, platform::NoticeSink& notices) {
-    window_ = desktop_.createWindow(
-        {.title = "Halvik CRM", .contentWidth = kContentWidth, .contentHeight = kContentHeight},
-        {.applicationName = "HalvikCRMApp",
-         .drawsBackground = false,
-         .backForwardGestures = true,
-         .spellingLanguages = spellingLanguages(englishIn(config_.dataDir)),
-         .notificationOrigins = {notificationOrigin(config_.port)},
-         .mainPageAddresses = backendAddressPrefixes(config_.port),
-         .developerTools = config_.developerTools},
-        {*this, page, requests, notices});
+    window_ = desktop_.createWindow({.title = "Halvik CRM",
+                                     .contentWidth = kContentWidth,
+                                     .contentHeight = kContentHeight,
+                                     .buttonNames = windowButtonNames(englishIn(config_.dataDir))},
+                                    {.applicationName = "HalvikCRMApp",
+                                     .drawsBackground = false,
+                                     .backForwardGestures = true,
+                                     .spellingLanguages = spellingLanguages(englishIn(config_.dataDir)),
+                                     .notificationOrigins = {notificationOrigin(config_.port)},
+                                     .mainPageAddresses = backendAddressPrefixes(config_.port),
+                                     .developerTools = config_.developerTools},
+                                    {*this, page, requests, notices});
     if (!menus.empty()) {
         window_->setMenuBar(std::move(menus));
     }

@@ -63,13 +63,16 @@ TEST_F(BuildWindowTest, TheBackendsPagesFindNotificationsAllowedByTheSameRuleAsT
         permissionGranted({PermissionKind::Notifications, origins[0] + "/deals"}, rig_.config.port + 1));
 }
 
-TEST_F(BuildWindowTest, TextFieldsAreCheckedInTheInterfaceLanguageAndEnglish) {
+TEST_F(BuildWindowTest, TextFieldsAndWindowButtonsSpeakTheInterfaceLanguage) {
     struct Case {
         std::optional<std::string> uiLanguage;  // none: no file
         std::vector<std::string> languages;
+        std::string close, minimize, maximize;
     };
-    for (const Case& c : {Case{std::nullopt, {"ru_RU", "en_US"}}, Case{"ru\n", {"ru_RU", "en_US"}},
-                          Case{"en\n", {"en_US"}}}) {
+    const Case russian{std::nullopt, {"ru_RU", "en_US"}, "Закрыть", "Свернуть", "Развернуть"};
+    for (const Case& c :
+         {russian, Case{"ru\n", russian.languages, russian.close, russian.minimize, russian.maximize},
+          Case{"en\n", {"en_US"}, "Close", "Minimize", "Maximize"}}) {
         testing::WindowRig rig(temp_.path());
         std::filesystem::remove(temp_ / "ui_language");
         if (c.uiLanguage) {
@@ -78,6 +81,9 @@ TEST_F(BuildWindowTest, TextFieldsAreCheckedInTheInterfaceLanguageAndEnglish) {
         rig.build();
         EXPECT_EQ(rig.fake.desktop.webView->settings.spellingLanguages, c.languages)
             << c.uiLanguage.value_or("none");
+        const auto& names = rig.fake.desktop.window->settings.buttonNames;
+        EXPECT_EQ(names.close + "," + names.minimize + "," + names.maximize,
+                  c.close + "," + c.minimize + "," + c.maximize);
     }
 }
 

@@ -83,6 +83,13 @@ std::string handOutItemTitle(const std::string& url, bool english) {
     return english ? "Open Link in Browser" : "Открыть ссылку в браузере";
 }
 
+platform::WindowButtonNames windowButtonNames(bool english) {
+    if (english) {
+        return {.close = "Close", .minimize = "Minimize", .maximize = "Maximize"};
+    }
+    return {.close = "Закрыть", .minimize = "Свернуть", .maximize = "Развернуть"};
+}
+
 std::string handOutFailedNotice(const std::string& url, bool english) {
     return english ? "No program on this computer opens " + url
                    : "На компьютере нет программы, которая откроет " + url;

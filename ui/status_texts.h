@@ -39,6 +39,9 @@ std::string handOutFailedNotice(const std::string& url, bool english);
 platform::AboutProgram aboutProgram(std::string_view version, const std::filesystem::path& dataDir,
                                     bool english);
 
+// The window buttons' names for screen readers and tooltips.
+platform::WindowButtonNames windowButtonNames(bool english);
+
 // The data directory as a person would type it: the home directory shortened to "~"
 // ("~/.local/share/Halvik CRM"), any other path as it stands.
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir);

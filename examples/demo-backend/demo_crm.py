@@ -1,5 +1,7 @@
 """A tiny CRM-like site for trying the shell: contacts, deals, an upload form and a few links that
-show how the shell keeps its window on the backend's own pages."""
+show how the shell keeps its window on the backend's own pages. Its header lies under the shell's top
+strip: it takes the strip's height and shows the page's name in the strip's free part, as the shell's
+--titlebar-area-* properties give them (a plain browser gets the fallbacks)."""
 
 import html
 import http.server
@@ -18,7 +20,11 @@ DEALS = [("Поставка оборудования", "1 200 000 ₽", "пер�
 
 STYLE = """
 body{margin:0;font:15px system-ui,sans-serif;color:#1c2330;background:#fff}
-header{height:44px;background:#eef1f5;border-bottom:1px solid #d8dde5}
+header{position:relative;background:#eef1f5;border-bottom:1px solid #d8dde5;
+ height:calc(var(--titlebar-area-y,0px) + var(--titlebar-area-height,44px))}
+header .band{position:absolute;top:var(--titlebar-area-y,0);left:var(--titlebar-area-x,0);
+ width:var(--titlebar-area-width,100%);height:var(--titlebar-area-height,44px);display:flex;
+ align-items:center;justify-content:center;overflow:hidden;white-space:nowrap;color:#5b6475;font-size:13px}
 nav{padding:16px 24px;display:flex;gap:16px;border-bottom:1px solid #e5e8ee}
 main{padding:24px}table{border-collapse:collapse}td,th{padding:6px 14px;border-bottom:1px solid #e5e8ee;text-align:left}
 a{color:#2459c9}
@@ -27,7 +33,7 @@ a{color:#2459c9}
 
 def page(title, body):
     return f"""<!doctype html><html lang="ru"><meta charset="utf-8"><title>{html.escape(title)}</title>
-<style>{STYLE}</style><header></header>
+<style>{STYLE}</style><header><div class="band">Halvik CRM · {html.escape(title)}</div></header>
 <nav><a href="/">Контакты</a><a href="/deals">Сделки</a><a href="/upload">Файлы</a><a href="/links">Ссылки</a></nav>
 <main><h1>{html.escape(title)}</h1>{body}</main></html>"""
 

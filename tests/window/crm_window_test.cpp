@@ -181,6 +181,12 @@ TEST_F(CRMWindowTest, DraggingTheBottomRightCornerResizesTheWindow) {
 
 TEST_F(CRMWindowTest, WindowButtonsCloseToHiddenMinimiseAndMaximise) {
     auto clickButton = [&](GtkWidget* button) {
+        // Buttons at the strip's right end move with the window's width: click once it is laid out.
+        EXPECT_TRUE(runUntil([&] {
+            int width = 0;
+            gtk_window_get_size(window().gtkWindow(), &width, nullptr);
+            return gtk_widget_get_allocated_width(strip()) == width;
+        }));
         const auto middle = onScreen(button, gtk_widget_get_allocated_width(button) / 2,
                                      gtk_widget_get_allocated_height(button) / 2);
         return clickAt(middle.x, middle.y);

@@ -155,15 +155,21 @@ TEST_F(MenuBarTest, ShowsTheMenusInOrderInTheStripWithTheFirstKeyOfEachItem) {
         }
     }
 
-    // After the window buttons, vertically centred in the strip.
+    // After the buttons of the strip's left end (at its edge when the desktop puts none there),
+    // vertically centred in the strip.
     GtkWidget* strip = window().strip().widget();
     int x = 0;
     int y = 0;
     gtk_widget_translate_coordinates(bar(), strip, 0, 0, &x, &y);
-    GtkWidget* lastButton = window().strip().maximizeButton();
-    int buttonX = 0;
-    gtk_widget_translate_coordinates(lastButton, strip, 0, 0, &buttonX, nullptr);
-    EXPECT_GT(x, buttonX + gtk_widget_get_allocated_width(lastButton));
+    const auto& leftEnd = window().strip().layout().start;
+    if (leftEnd.empty()) {
+        EXPECT_EQ(x, 8);
+    } else {
+        GtkWidget* lastButton = window().strip().button(leftEnd.back());
+        int buttonX = 0;
+        gtk_widget_translate_coordinates(lastButton, strip, 0, 0, &buttonX, nullptr);
+        EXPECT_GT(x, buttonX + gtk_widget_get_allocated_width(lastButton));
+    }
     const int height = gtk_widget_get_allocated_height(bar());
     EXPECT_GT(height, 0);
     EXPECT_LE(std::abs(2 * y + height - platform::DragStrip::kHeight), 1) << y << " + " << height;

@@ -35,7 +35,9 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
         gtk_widget_set_visual(GTK_WIDGET(window), rgba);
     }
 
-    strip_ = std::make_unique<DragStrip>(window);
+    strip_ = std::make_unique<DragStrip>(window, settings.buttonNames);
+    titlebarArea_ = std::make_unique<TitlebarAreaScript>(content_->view());
+    strip_->onFreeBandChanged([this](const Rect& band) { titlebarArea_->setBand(band); });
     GtkWidget* layers = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(layers), content_->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(layers), strip_->widget());
@@ -45,6 +47,8 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
     gtk_container_add(GTK_CONTAINER(window), layers);
     gtk_widget_show(content_->widget());
     gtk_widget_show(layers);
+
+    wholeViewRedraw_ = std::make_unique<WholeViewRedraw>(window, content_->widget());
 
     auto reserved = [this](const GdkEventKey& key) { return menuBar_ != nullptr && menuBar_->reserves(key); };
     pageKeys_ = std::make_unique<PageKeys>(window, content_->widget(), reserved);
@@ -61,11 +65,13 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
 
 CRMWindow::~CRMWindow() {
     connections_.clear();
+    wholeViewRedraw_.reset();
     pageKeys_.reset();
     menuBar_.reset();
     about_.reset();
     dialogs_.reset();
     strip_.reset();
+    titlebarArea_.reset();
     notice_.reset();
     gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }

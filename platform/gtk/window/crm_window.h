@@ -25,8 +25,10 @@
 #include "platform/gtk/dialogs/menu_bar.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/gtk_web_view.h"
+#include "platform/gtk/web/titlebar_area_script.h"
 #include "platform/gtk/window/drag_strip.h"
 #include "platform/gtk/window/page_keys.h"
+#include "platform/gtk/window/whole_view_redraw.h"
 #include "platform/gtk/window/window_notice.h"
 
 namespace halvik::platform {
@@ -84,9 +86,11 @@ class CRMWindow final : public Window {
     std::unique_ptr<GtkWebView> content_;
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DragStrip> strip_;
-    std::unique_ptr<WindowNotice> notice_;  // over the bottom of the page
-    std::unique_ptr<MenuBar> menuBar_;      // in the strip's menu slot
+    std::unique_ptr<TitlebarAreaScript> titlebarArea_;  // told the strip's free band as it changes
+    std::unique_ptr<WindowNotice> notice_;              // over the bottom of the page
+    std::unique_ptr<MenuBar> menuBar_;                  // in the strip's menu slot
     std::unique_ptr<PageKeys> pageKeys_;
+    std::unique_ptr<WholeViewRedraw> wholeViewRedraw_;  // no redraw of a part of the page only
     std::unique_ptr<FileDialogs> dialogs_;
     std::unique_ptr<AboutDialog> about_;
     std::vector<SignalConnection> connections_;

@@ -1,10 +1,13 @@
 #include "platform/gtk/window/drag_strip.h"
 
 #include <cmath>
+#include <utility>
+
+#include "platform/titlebar_area.h"
 
 namespace halvik::platform {
 
-DragStrip::DragStrip(GtkWindow* window)
+DragStrip::DragStrip(GtkWindow* window, const WindowButtonNames& names)
     : window_(window), area_(GTK_WIDGET(g_object_ref_sink(gtk_event_box_new()))) {
     GtkWidget* area = area_.get();
     // An input-only window below the buttons: presses on a button reach the button, every other press
@@ -18,19 +21,31 @@ DragStrip::DragStrip(GtkWindow* window)
 
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_margin_start(row, 8);
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
-    gtk_widget_set_valign(buttons, GTK_ALIGN_CENTER);
-    close_ = addButton(buttons, "window-close-symbolic", G_CALLBACK(&DragStrip::closeClicked));
-    minimize_ = addButton(buttons, "window-minimize-symbolic", G_CALLBACK(&DragStrip::minimizeClicked));
-    maximize_ = addButton(buttons, "window-maximize-symbolic", G_CALLBACK(&DragStrip::maximizeClicked));
+    gtk_widget_set_margin_end(row, 8);
+    leftButtons_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    rightButtons_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    for (GtkWidget* side : {leftButtons_, rightButtons_}) {
+        gtk_widget_set_valign(side, GTK_ALIGN_CENTER);
+    }
+    close_.reset(makeButton("window-close-symbolic", names.close, G_CALLBACK(&DragStrip::closeClicked)));
+    minimize_.reset(
+        makeButton("window-minimize-symbolic", names.minimize, G_CALLBACK(&DragStrip::minimizeClicked)));
+    maximize_.reset(
+        makeButton("window-maximize-symbolic", names.maximize, G_CALLBACK(&DragStrip::maximizeClicked)));
     menuSlot_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_valign(menuSlot_, GTK_ALIGN_CENTER);
-    gtk_widget_set_margin_start(menuSlot_, 12);
-    gtk_box_pack_start(GTK_BOX(row), buttons, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), leftButtons_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), menuSlot_, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(row), rightButtons_, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(area), row);
     gtk_widget_show_all(area);
+    placeButtons();
 
+    GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window_));
+    connections_.emplace_back(settings, "notify::gtk-decoration-layout",
+                              G_CALLBACK(&DragStrip::layoutChanged), this);
+    // The boxes are allocated within the strip's own allocation, before its handlers run.
+    connections_.emplace_back(area, "size-allocate", G_CALLBACK(&DragStrip::allocated), this);
     connections_.emplace_back(area, "button-press-event", G_CALLBACK(&DragStrip::pressed), this);
     connections_.emplace_back(area, "motion-notify-event", G_CALLBACK(&DragStrip::moved), this);
     connections_.emplace_back(area, "button-release-event", G_CALLBACK(&DragStrip::released), this);
@@ -40,13 +55,108 @@ DragStrip::~DragStrip() {
     connections_.clear();
 }
 
-GtkWidget* DragStrip::addButton(GtkWidget* box, const char* icon, GCallback clicked) {
-    GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+GtkWidget* DragStrip::makeButton(const char* icon, const std::string& name, GCallback clicked) {
+    GtkWidget* button =
+        GTK_WIDGET(g_object_ref_sink(gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU)));
     gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
     gtk_widget_set_can_focus(button, FALSE);
-    gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
+    // An icon alone gives a screen reader nothing to say.
+    atk_object_set_name(gtk_widget_get_accessible(button), name.c_str());
+    gtk_widget_set_tooltip_text(button, name.c_str());
     connections_.emplace_back(button, "clicked", clicked, this);
     return button;
+}
+
+GtkWidget* DragStrip::button(WindowButton which) const {
+    switch (which) {
+        case WindowButton::Close:
+            return close_.get();
+        case WindowButton::Minimize:
+            return minimize_.get();
+        case WindowButton::Maximize:
+            return maximize_.get();
+    }
+    return nullptr;
+}
+
+void DragStrip::placeButtons() {
+    gchar* text = nullptr;
+    g_object_get(gtk_widget_get_settings(GTK_WIDGET(window_)), "gtk-decoration-layout", &text, nullptr);
+    const GCharPtr layout(text);
+    layout_ = parseButtonLayout(layout ? layout.get() : "");
+    for (GtkWidget* each : {close_.get(), minimize_.get(), maximize_.get()}) {
+        if (GtkWidget* parent = gtk_widget_get_parent(each); parent != nullptr) {
+            gtk_container_remove(GTK_CONTAINER(parent), each);  // our own reference keeps it
+        }
+    }
+    for (const auto& [side, buttons] :
+         {std::pair{leftButtons_, &layout_.start}, {rightButtons_, &layout_.end}}) {
+        for (const WindowButton which : *buttons) {
+            gtk_box_pack_start(GTK_BOX(side), button(which), FALSE, FALSE, 0);
+            gtk_widget_show(button(which));
+        }
+    }
+    // The menus keep their distance from buttons before them; with none, they start at the edge.
+    gtk_widget_set_margin_start(menuSlot_, layout_.start.empty() ? 0 : 12);
+}
+
+void DragStrip::layoutChanged(GObject*, GParamSpec*, gpointer self) {
+    runGuarded("button layout", [&] { static_cast<DragStrip*>(self)->placeButtons(); });
+}
+
+namespace {
+
+// Where `child` begins and ends across `strip`: both are laid out in the same window, the boxes having
+// none of their own.
+std::pair<int, int> across(GtkWidget* child, GtkWidget* strip) {
+    GtkAllocation inner;
+    GtkAllocation outer;
+    gtk_widget_get_allocation(child, &inner);
+    gtk_widget_get_allocation(strip, &outer);
+    return {inner.x - outer.x, inner.x - outer.x + inner.width};
+}
+
+bool holdsAny(GtkWidget* box) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    const bool any = children != nullptr;
+    g_list_free(children);
+    return any;
+}
+
+}  // namespace
+
+Rect DragStrip::freeBand() const {
+    GtkWidget* strip = area_.get();
+    int leftTakenTo = 0;
+    if (holdsAny(menuSlot_)) {
+        leftTakenTo = across(menuSlot_, strip).second;
+    } else if (holdsAny(leftButtons_)) {
+        leftTakenTo = across(leftButtons_, strip).second;
+    }
+    const int width = gtk_widget_get_allocated_width(strip);
+    const int rightTakenFrom = holdsAny(rightButtons_) ? across(rightButtons_, strip).first : width;
+    return freeStripBand(width, gtk_widget_get_allocated_height(strip), leftTakenTo, rightTakenFrom);
+}
+
+void DragStrip::onFreeBandChanged(std::function<void(const Rect&)> changed) {
+    freeBandChanged_ = std::move(changed);
+    reported_.reset();
+    if (gtk_widget_get_realized(area_.get())) {
+        reportFreeBand();
+    }
+}
+
+void DragStrip::reportFreeBand() {
+    const Rect band = freeBand();
+    if (!freeBandChanged_ || reported_ == band) {
+        return;
+    }
+    reported_ = band;
+    runGuarded("strip band listener", [&] { freeBandChanged_(band); });
+}
+
+void DragStrip::allocated(GtkWidget*, GdkRectangle*, gpointer self) {
+    static_cast<DragStrip*>(self)->reportFreeBand();
 }
 
 void DragStrip::closeClicked(GtkButton*, gpointer self) {

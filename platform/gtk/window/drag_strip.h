@@ -1,17 +1,23 @@
 // DragStrip: the 44-pixel strip that lies over the top edge of the web view and serves as the window's
-// title bar. It holds the window buttons (close, minimise, maximise) and, after them, a slot for the
-// menu bar. In its empty area a press and drag moves the window, a double click maximises or restores
-// it, and any other click count drags; no click in the strip reaches the page below. Built and owned by
-// CRMWindow, main thread only.
+// title bar. It holds the window buttons (close, minimise, maximise) where the desktop's button layout
+// ("gtk-decoration-layout") puts them, laid out again when that setting changes, and a slot for the menu
+// bar: after the buttons of the left end, or at the left edge when that end has none. In its empty area
+// a press and drag moves the window, a double click maximises or restores it, and any other click count
+// drags; no click in the strip reaches the page below. It reports the free part of the strip (between
+// what its two ends hold) whenever that changes. Built and owned by CRMWindow, main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
+#include "platform/window_buttons.h"
 
 namespace halvik::platform {
 
@@ -20,20 +26,34 @@ class DragStrip {
     static constexpr int kHeight = kTopStripHeight;
 
     // `window` is the window the strip moves and whose buttons it holds; it must outlive the strip.
-    explicit DragStrip(GtkWindow* window);
+    // `names` name the buttons for screen readers and in their tooltips.
+    DragStrip(GtkWindow* window, const WindowButtonNames& names);
     DragStrip(const DragStrip&) = delete;
     DragStrip& operator=(const DragStrip&) = delete;
     ~DragStrip();
 
     GtkWidget* widget() const { return area_.get(); }
-    // An empty box after the window buttons; the menu bar goes here.
+    // An empty box beside the window buttons; the menu bar goes here.
     GtkWidget* menuSlot() const { return menuSlot_; }
-    GtkWidget* closeButton() const { return close_; }
-    GtkWidget* minimizeButton() const { return minimize_; }
-    GtkWidget* maximizeButton() const { return maximize_; }
+    // Each is shown only when the desktop's layout names it.
+    GtkWidget* closeButton() const { return close_.get(); }
+    GtkWidget* minimizeButton() const { return minimize_.get(); }
+    GtkWidget* maximizeButton() const { return maximize_.get(); }
+    GtkWidget* button(WindowButton which) const;
+    const ButtonLayout& layout() const { return layout_; }
+
+    // The free part of the strip, in its own pixels (see titlebar_area.h).
+    Rect freeBand() const;
+    // `changed` gets the free part each time it differs from the last one it got, starting with the first
+    // layout of the strip.
+    void onFreeBandChanged(std::function<void(const Rect&)> changed);
 
   private:
-    GtkWidget* addButton(GtkWidget* box, const char* icon, GCallback clicked);
+    GtkWidget* makeButton(const char* icon, const std::string& name, GCallback clicked);
+    void placeButtons();
+    void reportFreeBand();
+    static void layoutChanged(GObject*, GParamSpec*, gpointer self);
+    static void allocated(GtkWidget*, GdkRectangle*, gpointer self);
     static void closeClicked(GtkButton*, gpointer self);
     static void minimizeClicked(GtkButton*, gpointer self);
     static void maximizeClicked(GtkButton*, gpointer self);
@@ -44,10 +64,16 @@ class DragStrip {
 
     GtkWindow* window_;
     GObjectPtr<GtkWidget> area_;  // an event box over the whole strip; the buttons lie above it
-    GtkWidget* close_ = nullptr;  // children of area_, alive as long as it is
-    GtkWidget* minimize_ = nullptr;
-    GtkWidget* maximize_ = nullptr;
+    // Held apart from the boxes that show them, so that a new layout can move them between the two.
+    GObjectPtr<GtkWidget> close_;
+    GObjectPtr<GtkWidget> minimize_;
+    GObjectPtr<GtkWidget> maximize_;
+    GtkWidget* leftButtons_ = nullptr;  // children of area_, alive as long as it is
+    GtkWidget* rightButtons_ = nullptr;
     GtkWidget* menuSlot_ = nullptr;
+    ButtonLayout layout_;
+    std::function<void(const Rect&)> freeBandChanged_;
+    std::optional<Rect> reported_;
     std::vector<SignalConnection> connections_;
 
     // A press that becomes a window drag once the pointer has moved past the drag threshold.

@@ -1,0 +1,48 @@
+// TitlebarAreaScript: tells the pages of the main web view where the free part of the window's top strip
+// lies (titlebar_area.h), before their own scripts run and again whenever it changes. It keeps a user
+// script, run at the start of every top-level document, with the band of the moment, and runs the same
+// script once in the page shown when the band or the page zoom changes. The view's related pop-up views
+// share its scripts; the script itself leaves their documents alone. Owned by CRMWindow, main thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/glib_ptr.h"
+#include "platform/gtk/runtime/glib_handles.h"
+
+namespace halvik::platform {
+
+class TitlebarAreaScript {
+  public:
+    // `view` must outlive this object.
+    explicit TitlebarAreaScript(WebKitWebView* view);
+    TitlebarAreaScript(const TitlebarAreaScript&) = delete;
+    TitlebarAreaScript& operator=(const TitlebarAreaScript&) = delete;
+    // Takes its script off the view's pages to come.
+    ~TitlebarAreaScript();
+
+    // The free band in the strip's pixels; nothing runs when it is what the pages already have.
+    void setBand(const Rect& band);
+
+  private:
+    struct UserScriptUnref {
+        void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+    };
+
+    void apply();
+    static void zoomChanged(GObject*, GParamSpec*, gpointer self);
+
+    WebKitWebView* view_;
+    GObjectPtr<WebKitUserContentManager> manager_;
+    std::unique_ptr<WebKitUserScript, UserScriptUnref> script_;  // in manager_ while held
+    std::optional<Rect> band_;
+    std::string applied_;  // the text of script_
+    SignalConnection zoom_;
+};
+
+}  // namespace halvik::platform
