@@ -1,5 +1,6 @@
 #include "platform/gtk/web/main_page_filter.h"
 
+#include <memory>
 #include <string_view>
 
 #include "platform/files.h"
@@ -65,8 +66,10 @@ MainPageFilter::~MainPageFilter() {
 
 void MainPageFilter::compiled(GObject* store, GAsyncResult* result, gpointer self) {
     GError* error = nullptr;
-    const GObjectPtr<WebKitUserContentFilter> filter(webkit_user_content_filter_store_save_finish(
-        WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
+    // A boxed type with a count of its own, not a GObject.
+    const std::unique_ptr<WebKitUserContentFilter, decltype(&webkit_user_content_filter_unref)> filter(
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error),
+        &webkit_user_content_filter_unref);
     const GErrorPtr failure(error);
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         return;  // the view has gone
