@@ -21,7 +21,7 @@ class Tray : public ::testing::Test {
   protected:
     // The shell's own backend has answered and runs.
     void launchWithBackend() {
-        installed_.launch({{.ready = false}, {.ready = true}});
+        installed_.fake.application.run(installed_.launch({{.ready = false}, {.ready = true}}));
         queue().advance(1);
         ASSERT_TRUE(installed_.fake.launcher.prepared.at(0)->isRunning());
     }

@@ -9,13 +9,14 @@
 #     each bring the hidden window back. The menu's Quit asks as Ctrl+Q does: the page's leave question
 #     (unsaved text in its field), then the question about the running backend; Return to both ends the
 #     program with 0.
-# (b) With no tray: the program says nothing at all (no warning, no stand-in icon of the library's), and
-#     the notification says to start the program again.
+# (b) With no tray: the program says nothing at all, makes no stand-in icon of the library's (an XEmbed
+#     tray icon window, which the library makes 0.1 s after it finds no tray), and the notification says
+#     to start the program again.
 #   tests/window/xsession.sh tests/window/tray_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/shell_session.sh"
-need_tools python3 xdotool wmctrl
+need_tools python3 xdotool wmctrl xprop
 /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null ||
     { echo "FAIL: /usr/bin/python3 cannot import gi (Debian package python3-gi; scripts/setup.sh installs it)" >&2; exit 1; }
 new_test_folder
@@ -52,10 +53,19 @@ tray_call() { /usr/bin/python3 "$here/tray_watcher.py" call "$tray" "$@" || fail
 no_window() { ! shell_window >/dev/null; }
 # dialog_other_than ID: a visible window of the program other than ID (the hidden main window shows none).
 dialog_other_than() { visible_windows "$SHELL_PID" | grep -vx "$1" | head -n 1 | grep .; }
+# xembed_windows: the program's X windows that are XEmbed clients (an old-style tray icon is one).
+xembed_windows() {
+    for id in $(xdotool search --pid "$SHELL_PID" 2>/dev/null); do
+        xprop -id "$id" _XEMBED_INFO 2>/dev/null | grep -q ' = ' && echo "$id"
+    done
+    return 0
+}
 notified() { [ "$(grep -c '"summary": "Halvik CRM keeps running"' "$notes" 2>/dev/null)" -eq "$1" ]; }
 
 # (a) With a tray.
 new_case tray unsaved
+press x || fail "tray: no window to type in"
+wait_for 20 grep -qs '^GET /value?v=x ' "$data/requests.log" || fail "tray: the typed text did not reach the page"
 wait_for 30 grep -qs '"service"' "$tray" || fail "tray: the item did not register: $(cat "$tray" 2>/dev/null)"
 /usr/bin/python3 - "$tray" "$icons" <<'PY' || fail "tray: the item is not as a tray should show it"
 import json, os, sys
@@ -84,8 +94,6 @@ tray_call click "Show CRM Window"
 wait_for 10 shell_window >/dev/null || fail "tray: Show CRM Window did not bring the window back"
 echo "tray: a middle click and Show CRM Window each brought the hidden window back"
 
-press x || fail "tray: no window to type in"
-wait_for 20 grep -qs '^GET /value?v=x ' "$data/requests.log" || fail "tray: the typed text did not reach the page"
 press ctrl+w
 wait_for 10 no_window || fail "tray: Ctrl+W did not hide the window"
 sleep 1
@@ -113,5 +121,6 @@ wait_for 10 no_window || fail "no tray: the window stayed after its close"
 wait_for 20 notified 2 || fail "no tray: no notification after the close: $(cat "$notes")"
 tail -n 1 "$notes" | grep -F 'start Halvik CRM again' >/dev/null || fail "no tray: the notification does not say how: $(tail -n 1 "$notes")"
 [ -s "$work/shell.log" ] && fail "no tray: the program wrote output"
+[ -z "$(xembed_windows)" ] || fail "no tray: the program made an old-style tray icon: $(xembed_windows)"
 echo "no tray: no output at all; notification: $(tail -n 1 "$notes")"
 stop_shell_checked "no tray"
