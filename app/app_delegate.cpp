@@ -17,7 +17,10 @@ AppDelegate::AppDelegate(const Config& config, const Installation& installation,
       shutdown_(children_, platform.clock, platform.queue),
       page_(config_, platform.desktop, platform.queue, log_, *this),
       window_(config_, platform.desktop, platform.queue, log_),
-      backend_(config_, installation.resourceDir, platform, log_, children_, *this) {}
+      tray_(config_, platform.desktop),
+      backend_(config_, installation.resourceDir, platform, log_, children_, *this) {
+    window_.onClosed([this] { windowClosed(); });
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -45,6 +48,11 @@ bool AppDelegate::serverMayBeShown() {
 void AppDelegate::notificationClicked() {
     // As a click on a window's entry in a task bar would: back from minimised or hidden, in front.
     window_.show();
+}
+
+void AppDelegate::windowClosed() {
+    const auto& backend = backend_.task();
+    tray_.windowClosed(backend && backend->isRunning());
 }
 
 void AppDelegate::stopEverything() {

@@ -20,6 +20,7 @@
 #include "tunnel/tunnel_supervisor.h"
 #include "ui/main_window.h"
 #include "ui/page.h"
+#include "ui/tray_presence.h"
 
 namespace halvik {
 
@@ -43,6 +44,8 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
 
     // The main menu in the interface language of this moment, bound to perform() and the page's editing.
     std::vector<platform::Menu> buildMenuBar();
+    // The tray item's menu in the interface language of this moment, bound to perform().
+    std::vector<platform::MenuItem> buildStatusItemMenu();
     void perform(Command command);
 
     // Read access for tests.
@@ -58,6 +61,8 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
     void stopEverything();
     // Help → Open Data Folder: the folder that holds app.log, in the desktop's file manager.
     void openDataFolder();
+    // The user closed the main window (its close button, Ctrl+W).
+    void windowClosed();
 
     // BackendListener
     void backendAnswers() override;
@@ -78,6 +83,7 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
     Shutdown shutdown_;
     Page page_;
     MainWindow window_;
+    TrayPresence tray_;
     Backend backend_;
 };
 

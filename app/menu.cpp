@@ -72,6 +72,23 @@ std::vector<MenuModel> mainMenu(bool english) {
     };
 }
 
+std::vector<MenuEntry> statusItemMenu(bool english) {
+    const auto L = [english](const char* ru, const char* en) { return std::string(english ? en : ru); };
+    return {
+        {L("Показать окно CRM", "Show CRM Window"), Command::ShowWindow, {}},
+        {L("Закрыть Halvik CRM", "Quit Halvik CRM"), Command::Quit, {}},
+    };
+}
+
+std::vector<platform::MenuItem> AppDelegate::buildStatusItemMenu() {
+    std::vector<platform::MenuItem> items;
+    for (const MenuEntry& entry : statusItemMenu(english())) {
+        items.push_back(
+            {entry.title, {}, [this, command = std::get<Command>(*entry.command)] { perform(command); }});
+    }
+    return items;
+}
+
 std::vector<platform::Menu> AppDelegate::buildMenuBar() {
     // An editing command goes straight to the page; the shell's own commands run through perform().
     const auto bind = [this](const MenuCommand& command) -> std::function<void()> {
@@ -140,6 +157,7 @@ void AppDelegate::perform(Command command) {
             // tunnel go on.
             if (!page_.closeFocusedPopup()) {
                 window_.hide();
+                windowClosed();
             }
             break;
         case Command::ShowWindow:

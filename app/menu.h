@@ -51,4 +51,7 @@ struct MenuModel {
 
 std::vector<MenuModel> mainMenu(bool english);
 
+// The tray item's menu: Show CRM Window, then Quit, titled as in the main menu.
+std::vector<MenuEntry> statusItemMenu(bool english);
+
 }  // namespace halvik

@@ -144,8 +144,12 @@ TEST_F(MenuCommands, TheWindowGetsTheMenusAndEachItemReachesItsCommand) {
         {"Во весь экран", "toggleFullScreen"},
     };
     for (const auto& c : cases) {
+        const std::size_t before = installed_.fake.desktop.effects.size();
         choose(c.title);
-        EXPECT_EQ(installed_.fake.desktop.effects.back(), c.effect) << c.title;
+        // The first close also tells the desktop that the CRM keeps running: the command's own effect comes
+        // first.
+        ASSERT_GT(installed_.fake.desktop.effects.size(), before) << c.title;
+        EXPECT_EQ(installed_.fake.desktop.effects.at(before), c.effect) << c.title;
     }
     // The window gets the model's reserved items as they are.
     std::vector<std::string> reserved;

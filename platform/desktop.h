@@ -173,6 +173,8 @@ class WindowEvents {
     virtual void windowDidExitFullScreen() {}
     // A monitor was added, removed or changed size.
     virtual void screensChanged() {}
+    // The user closed the window (its close button, the window manager): it is hidden, not gone.
+    virtual void windowClosed() {}
 };
 
 // Navigation and loads in the web view.
@@ -447,6 +449,24 @@ class Settings {
     virtual void flush() = 0;
 };
 
+// The program's item in the desktop's tray (the StatusNotifierItem protocol): its icon and a menu of
+// its own.
+struct StatusItemSettings {
+    std::string title;          // the program's name, for the tray's tooltip
+    std::string iconName;       // in the icon theme
+    std::string iconThemePath;  // an icon theme folder of the program's own ("<prefix>/share/icons")
+    // Titles and what they do (keys are not used); the first is also the tray's middle click.
+    std::vector<MenuItem> menu;
+};
+
+// The item stays in a tray for as long as this object lives.
+class StatusItem {
+  public:
+    virtual ~StatusItem() = default;
+    // Whether a tray has taken the item in now.
+    virtual bool inTray() = 0;
+};
+
 class Desktop {
   public:
     virtual ~Desktop() = default;
@@ -460,6 +480,12 @@ class Desktop {
     virtual void openExternally(const std::string& url, std::function<void(const std::string&)> failed) = 0;
     // The user's download folder.
     virtual std::string downloadsFolder() = 0;
+    // An item in the desktop's tray while it lives, also in a tray that appears later; where the desktop
+    // has none, nothing shows and nothing is said.
+    virtual std::unique_ptr<StatusItem> createStatusItem(const StatusItemSettings& settings) = 0;
+    // One of the program's own notifications on the desktop (no sound, no actions); nothing happens where
+    // the desktop has no notification service.
+    virtual void notify(const std::string& title, const std::string& body) = 0;
 };
 
 }  // namespace halvik::platform

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libx11-dev
+    libayatana-appindicator3-dev
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev libssl-dev
     python3 bash

@@ -409,6 +409,29 @@ void FakeWindow::userSetsFrame(const platform::Rect& frame) {
     listeners.window.windowFrameChanged(frame);
 }
 
+bool FakeStatusItem::choose(const std::string& title) {
+    for (const auto& item : settings.menu) {
+        if (item.title == title && item.activate) {
+            item.activate();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<platform::StatusItem> FakeDesktop::createStatusItem(
+    const platform::StatusItemSettings& settings) {
+    auto item = std::make_unique<FakeStatusItem>(trayPresent, settings);
+    statusItem = item.get();
+    effects.push_back("statusItem " + settings.title);
+    return item;
+}
+
+void FakeDesktop::notify(const std::string& title, const std::string& body) {
+    notifications.push_back({title, body});
+    effects.push_back("notify " + title);
+}
+
 std::unique_ptr<platform::Window> FakeDesktop::createWindow(const platform::WindowSettings& settings,
                                                             const platform::WebViewSettings& content,
                                                             const platform::WindowListeners& listeners) {

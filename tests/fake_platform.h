@@ -261,6 +261,27 @@ class FakeWindow final : public platform::Window {
     platform::Rect frame_;
 };
 
+// A tray item: in a tray exactly when its desktop has one (FakeDesktop::trayPresent).
+class FakeStatusItem final : public platform::StatusItem {
+  public:
+    FakeStatusItem(const bool& trayPresent, platform::StatusItemSettings settings)
+        : settings(std::move(settings)), trayPresent_(trayPresent) {}
+    bool inTray() override { return trayPresent_; }
+    // Chooses the item of its menu titled `title`; false when there is none.
+    bool choose(const std::string& title);
+
+    const platform::StatusItemSettings settings;
+
+  private:
+    const bool& trayPresent_;
+};
+
+// A notification the program sent to the desktop.
+struct FakeNotification {
+    std::string title;
+    std::string body;
+};
+
 // Records every effect asked of the desktop in one ordered list, e.g. "webView HalvikCRMApp",
 // "window Halvik CRM 1320x880", "center", "frame 10 20 800 600", "contentSize 1320x880", "show",
 // "toggleFullScreen", "loadHtml", "loadUri http://…".
@@ -277,8 +298,16 @@ class FakeDesktop final : public platform::Desktop {
         }
     }
     std::string downloadsFolder() override { return "/home/u/Downloads"; }
+    // Each also a "statusItem TITLE" effect.
+    std::unique_ptr<platform::StatusItem> createStatusItem(
+        const platform::StatusItemSettings& settings) override;
+    // Each also a "notify TITLE" effect.
+    void notify(const std::string& title, const std::string& body) override;
 
     std::vector<std::string> effects;
+    bool trayPresent = true;               // the desktop has a tray
+    FakeStatusItem* statusItem = nullptr;  // the last one created, owned by the caller
+    std::vector<FakeNotification> notifications;
     std::vector<std::string> openedExternally;
     std::optional<std::string> openFailure;  // the desktop's reason when it cannot open an address
     // Reported to the window's notice sink while createWindow() builds the window.

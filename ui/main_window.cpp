@@ -138,6 +138,12 @@ void MainWindow::screensChanged() {
     reachTheScreenEdges();
 }
 
+void MainWindow::windowClosed() {
+    if (closed_) {
+        closed_();
+    }
+}
+
 void MainWindow::reachTheScreenEdges() {
     if (!window_ || !window_->isFullScreen()) {
         return;

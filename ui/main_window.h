@@ -5,6 +5,7 @@
 // window lives for the whole run once built; closing it only hides it. Owned by the hub; main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,6 +46,10 @@ class MainWindow final : public platform::WindowEvents {
     void windowDidEnterFullScreen() override;
     void windowDidExitFullScreen() override;
     void screensChanged() override;
+    void windowClosed() override;
+
+    // Told each time the user closes the window (hide() is not such a close).
+    void onClosed(std::function<void()> closed) { closed_ = std::move(closed); }
 
   private:
     void place();
@@ -54,6 +59,7 @@ class MainWindow final : public platform::WindowEvents {
     platform::Desktop& desktop_;
     NoteSink& notes_;
     std::unique_ptr<platform::Window> window_;
+    std::function<void()> closed_;
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
     platform::TaskScope scope_;
 };

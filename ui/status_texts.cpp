@@ -66,6 +66,20 @@ platform::Alert quitQuestion(bool english) {
     };
 }
 
+NotificationText keepsRunningNotification(bool english, bool inTray) {
+    const auto L = [english](std::string ru, std::string en) { return english ? en : ru; };
+    return {
+        L("Halvik CRM продолжает работать", "Halvik CRM keeps running"),
+        L("Окно закрыто, а CRM работает дальше. ", "The window is closed; the CRM goes on running. ") +
+            (inTray
+                 ? L("Чтобы вернуть окно, выберите «Показать окно CRM» в меню значка Halvik CRM на панели.",
+                     "To bring the window back, choose Show CRM Window from the Halvik CRM icon in the "
+                     "panel.")
+                 : L("Чтобы вернуть окно, запустите Halvik CRM ещё раз.",
+                     "To bring the window back, start Halvik CRM again.")),
+    };
+}
+
 platform::Alert leaveQuestion(bool english) {
     const auto L = [english](std::string ru, std::string en) { return english ? en : ru; };
     return {

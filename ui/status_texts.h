@@ -42,6 +42,15 @@ platform::AboutProgram aboutProgram(std::string_view version, const std::filesys
 // The window buttons' names for screen readers and tooltips.
 platform::WindowButtonNames windowButtonNames(bool english);
 
+// The desktop notification after the window was first closed while the backend runs: the CRM keeps
+// running, and how to bring the window back (the tray item's Show CRM Window where the item is in a
+// tray, otherwise starting the program again).
+struct NotificationText {
+    std::string title;
+    std::string body;
+};
+NotificationText keepsRunningNotification(bool english, bool inTray);
+
 // The data directory as a person would type it: the home directory shortened to "~"
 // ("~/.local/share/Halvik CRM"), any other path as it stands.
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir);

@@ -2,6 +2,10 @@
 # Spell checking in the real program, with the interface in English: in the fixture's text area (mode
 # spelling), a line of correct words and a line of misspelt ones are typed; the misspelt line gets WebKit's
 # red underline and the correct one none, in the same screenshot (left in $HALVIK_SCREENSHOTS when set).
+# Then a surname on a line of its own, learnt with a right click and the menu's Learn Spelling, loses its
+# underline and goes into the user's own word list ($XDG_CONFIG_HOME/enchant); another, ignored with Ignore
+# Spelling, loses it for the run only. After a restart with the same folders the learnt surname typed again
+# is not underlined, the ignored one is.
 #   tests/window/xsession.sh tests/window/spelling_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,4 +48,62 @@ awk -v red="$correct" 'BEGIN { exit !(red < 0.0002) }' || fail "the correct line
 [ -n "${HALVIK_SCREENSHOTS:-}" ] && cp "$shot" "$HALVIK_SCREENSHOTS/spelling.png"
 echo "spelling: misspelt words underlined in red (share $(red_share "$shot" "$(line 2)")), correct ones not ($correct)"
 grep -F 'spelling:' "$data/app.log" && fail "a dictionary was reported missing"
+
+# word N: the band of the word at the start of line N, 300 pixels wide.
+word() {
+    set -- "$1" $(window_geometry)
+    echo "300x60+$(($2 + 40))+$(($3 + 120 + 60 * ($1 - 1)))"
+}
+# marked N / unmarked N: a fresh screenshot shows the word at the start of line N underlined / not.
+marked() {
+    import -window root "$shot" 2>/dev/null || return 1
+    awk -v red="$(red_share "$shot" "$(word "$1")")" 'BEGIN { exit !(red > 0.002) }'
+}
+unmarked() {
+    import -window root "$shot" 2>/dev/null || return 1
+    awk -v red="$(red_share "$shot" "$(word "$1")")" 'BEGIN { exit !(red < 0.0002) }'
+}
+menu_open() { visible_windows "$SHELL_PID" | grep -vx "$main" | grep -q .; }
+menu_closed() { ! menu_open; }
+# choose N UPS: a right click on the word at the start of line N, then the menu's item UPS places from
+# its end (WebKitGTK 2.50 ends a misspelt word's menu with Cut, Copy, Paste, Delete, Select All, Insert
+# Emoji and Insert Unicode Control Character: Learn Spelling is the 8th from the end, Ignore Spelling the
+# 9th).
+choose() {
+    set -- "$1" "$2" $(window_geometry)
+    xdotool mousemove $(($3 + 80)) $(($4 + 150 + 60 * ($1 - 1))) click 3
+    wait_for 10 menu_open || fail "no menu after a right click on line $1"
+    xdotool key $(yes Up | head -n "$2") Return
+    wait_for 10 menu_closed || fail "the menu stayed open"
+}
+main=$(shell_window)
+dictionary=$work/config/enchant/en_US.dic
+xdotool key Return
+xdotool type --delay 30 "Zabrodski"
+xdotool key Return
+xdotool type --delay 30 "Kowalczykowa "
+wait_for 20 marked 3 || fail "the surname to learn is not underlined"
+wait_for 20 marked 4 || fail "the surname to ignore is not underlined"
+choose 3 8
+wait_for 10 unmarked 3 || fail "Learn Spelling left the surname underlined (red $(red_share "$shot" "$(word 3)"))"
+grep -qx Zabrodski "$dictionary" 2>/dev/null || fail "Learn Spelling wrote nothing to $dictionary: $(cat "$dictionary" 2>/dev/null)"
+choose 4 9
+wait_for 10 unmarked 4 || fail "Ignore Spelling left the surname underlined (red $(red_share "$shot" "$(word 4)"))"
+marked 3 && fail "the learnt surname is underlined again"
+grep -q Kowalczykowa "$dictionary" && fail "Ignore Spelling wrote the word into the user's word list"
+[ -n "${HALVIK_SCREENSHOTS:-}" ] && cp "$shot" "$HALVIK_SCREENSHOTS/spelling-learnt.png"
+echo "spelling: Learn Spelling and Ignore Spelling took the underline off; $dictionary holds: $(cat "$dictionary")"
 stop_shell_checked "spelling"
+
+: >"$data/requests.log"
+HALVIK_BACKEND_MODE=spelling start_shell "$program" "$work"
+wait_for 60 grep -qs '^GET /loaded ' "$data/requests.log" || fail "the page did not load after the restart"
+press End || fail "no window to type in after the restart"
+main=$(shell_window)
+xdotool type --delay 30 "Zabrodski"
+xdotool key Return
+xdotool type --delay 30 "Kowalczykowa "
+wait_for 20 marked 2 || fail "after the restart the ignored surname is not underlined"
+unmarked 1 || fail "after the restart the learnt surname is underlined (red $(red_share "$shot" "$(word 1)"))"
+echo "spelling: after a restart the learnt surname stays unmarked, the ignored one is marked again"
+stop_shell_checked "spelling, after the restart"

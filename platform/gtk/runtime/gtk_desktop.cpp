@@ -9,6 +9,7 @@
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/runtime/gtk_shell_application.h"
+#include "platform/gtk/runtime/tray_item.h"
 #include "platform/gtk/web/gtk_web_view.h"
 #include "platform/gtk/window/crm_window.h"
 
@@ -105,6 +106,21 @@ std::string GtkDesktop::downloadsFolder() {
         return g_get_home_dir();
     }
     return fallback.get();
+}
+
+std::unique_ptr<StatusItem> GtkDesktop::createStatusItem(const StatusItemSettings& settings) {
+    return std::make_unique<TrayItem>(settings);
+}
+
+void GtkDesktop::notify(const std::string& title, const std::string& body) {
+    // Sent through the application, so that the desktop names the program and a click on it activates
+    // the program, which shows the window.
+    if (application_ == nullptr || !g_application_get_is_registered(G_APPLICATION(application_))) {
+        return;
+    }
+    const GObjectPtr<GNotification> notification(g_notification_new(title.c_str()));
+    g_notification_set_body(notification.get(), body.c_str());
+    g_application_send_notification(G_APPLICATION(application_), "keeps-running", notification.get());
 }
 
 }  // namespace halvik::platform

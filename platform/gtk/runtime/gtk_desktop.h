@@ -1,5 +1,6 @@
 // GtkDesktop: the desktop side of the platform on GTK 3 and WebKitGTK 4.1: the main window with its web
-// view, the settings file, the desktop's URL handler and the download folder. Constructed by the entry point
+// view, the settings file, the desktop's URL handler and the download folder, the tray item and the
+// program's own notifications. Constructed by the entry point
 // before GTK has started; windows are created once the application has started (from its launch handler).
 // It owns the web context its windows' views share, whose preparation (the sandbox trial among it) starts
 // with the desktop, so that it runs while the application registers and GTK starts; the application's
@@ -36,6 +37,8 @@ class GtkDesktop final : public Desktop {
     Settings& settings() override { return settings_; }
     void openExternally(const std::string& url, std::function<void(const std::string&)> failed) override;
     std::string downloadsFolder() override;
+    std::unique_ptr<StatusItem> createStatusItem(const StatusItemSettings& settings) override;
+    void notify(const std::string& title, const std::string& body) override;
 
   private:
     static void applicationStarting(GApplication*, gpointer self);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/gtk/web/editing.h"
+#include "platform/gtk/web/spelling_word.h"
 #include "platform/gtk/web/web_navigation_action.h"
 
 namespace halvik::platform {
@@ -84,6 +85,9 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
                                                                     settings.spellingLanguages)
                                                  : std::vector<std::string>{}) {
         runGuarded("spelling notice", [&] { notices_.platformNotice(notice); });
+    }
+    if (context != nullptr && !settings.spellingLanguages.empty()) {
+        selectWordsForSpelling(view_.get());
     }
     WebKitWebView* view = view_.get();
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(&GtkWebView::decidePolicy), this);

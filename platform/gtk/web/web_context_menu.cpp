@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gtk/web/spelling_word.h"
+
 namespace halvik::platform {
 
 PageMenuAction pageMenuAction(WebKitContextMenuAction action) {
@@ -61,9 +63,14 @@ WebContextMenu::WebContextMenu(WebKitWebView* view, Decide decide, HandOut handO
     opening_.emplace(view, "context-menu", G_CALLBACK(&WebContextMenu::opening), this);
 }
 
-gboolean WebContextMenu::opening(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
-                                 gpointer self) {
-    runGuarded("context menu", [&] { static_cast<WebContextMenu*>(self)->apply(menu, hit); });
+gboolean WebContextMenu::opening(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
+                                 WebKitHitTestResult* hit, gpointer self) {
+    runGuarded("context menu", [&] {
+        static_cast<WebContextMenu*>(self)->apply(menu, hit);
+        if (!offersSpelling(menu)) {
+            keepCaret(view);
+        }
+    });
     return FALSE;  // WebKit shows the menu as it now stands
 }
 
@@ -105,6 +112,18 @@ void WebContextMenu::apply(WebKitContextMenu* menu, WebKitHitTestResult* hit) {
         }
         previousSeparator = separator;
     }
+}
+
+bool offersSpelling(WebKitContextMenu* menu) {
+    for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+        const WebKitContextMenuAction action =
+            webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+        if (action == WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING ||
+            action == WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void WebContextMenu::chosen(GSimpleAction*, GVariant* address, gpointer self) {

@@ -1,7 +1,8 @@
 // WebContextMenu: applies the page's answers to WebKit's right-click menu as it opens. Each item on a
 // link, an image, a video, an audio or a frame is asked about; one answered "leave out" goes, one
 // answered "hand out" gives way to an item of the shell's own that reports its address when chosen.
-// Separators left at an end or next to each other go too. Owned by GtkWebView, main thread only.
+// Separators left at an end or next to each other go too. A menu without spelling items gives the caret
+// back the word selected for it (spelling_word.h). Owned by GtkWebView, main thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -42,5 +43,7 @@ class WebContextMenu {
 // What `action` does with the address under the pointer, and that address as `hit` gives it.
 PageMenuAction pageMenuAction(WebKitContextMenuAction action);
 std::optional<std::string> pageMenuAddress(WebKitContextMenuAction action, WebKitHitTestResult* hit);
+// Whether `menu` offers to learn or ignore a misspelt word.
+bool offersSpelling(WebKitContextMenu* menu);
 
 }  // namespace halvik::platform

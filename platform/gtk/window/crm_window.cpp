@@ -212,9 +212,10 @@ void CRMWindow::toggleFullScreen() {
     }
 }
 
-gboolean CRMWindow::deleteRequested(GtkWidget* widget, GdkEvent*, gpointer) {
+gboolean CRMWindow::deleteRequested(GtkWidget* widget, GdkEvent*, gpointer self) {
     // The window, the web view and its page survive closing; the shell shows the same window again.
     gtk_widget_hide(widget);
+    runGuarded("window closed", [&] { static_cast<CRMWindow*>(self)->events_.windowClosed(); });
     return TRUE;
 }
 
