@@ -38,6 +38,8 @@ std::vector<MenuModel> mainMenu(bool english) {
              {L("Скопировать", "Copy"), Copy, {"<Control>c"}},
              {L("Вставить", "Paste"), Paste, {"<Control>v"}},
              {L("Выбрать все", "Select All"), SelectAll, {"<Control>a"}},
+             separator(),
+             {L("Найти…", "Find…"), Find, {"<Control>f"}},
          }},
         // Alt+Left/Right and F5 are the usual second keys on Linux. Ctrl+0, a browser's actual size, shows
         // the window here: Ctrl+Alt+0 is on the same key (Ctrl+Shift+0 would not do: Shift changes what
@@ -135,6 +137,9 @@ void AppDelegate::perform(Command command) {
             break;
         case Command::ActualSize:
             page_.zoom(ZoomStep::ActualSize);
+            break;
+        case Command::Find:
+            page_.find();
             break;
     }
 }

@@ -27,6 +27,7 @@ enum class Command {
     ZoomIn,
     ZoomOut,
     ActualSize,
+    Find,
 };
 
 // What an item does: a command of the shell, or an editing command for the page's focused content.

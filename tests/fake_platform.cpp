@@ -366,6 +366,16 @@ void FakeWindow::chooseSaveLocation(const std::string& suggestedName, const std:
     desktop_.effects.push_back("chooseSaveLocation " + suggestedName);
 }
 
+void FakeWindow::showFindBar(const platform::FindBarTexts& texts) {
+    findBar = texts;
+    desktop_.effects.push_back("showFindBar");
+}
+
+void FakeWindow::closeFindBar() {
+    findBar.reset();
+    desktop_.effects.push_back("closeFindBar");
+}
+
 void FakeWindow::hide() {
     shown = false;
     desktop_.effects.push_back("hide");

@@ -225,6 +225,14 @@ class FakeWindow final : public platform::Window {
     int runAlert(const platform::Alert& alert) override;
     void setTitle(const std::string& title) override;
     void showNotice(const std::string& text) override { notices.push_back(text); }
+    void showNoticeWithButtons(const std::string& text,
+                               std::vector<platform::NoticeButton> buttons) override {
+        notices.push_back(text);
+        noticeButtons = std::move(buttons);
+    }
+    void showFindBar(const platform::FindBarTexts& texts) override;
+    void closeFindBar() override;
+    void showLinkTarget(const std::optional<std::string>& text) override { linkTarget = text; }
     void toggleFullScreen() override;
     bool isFullScreen() override { return fullScreen; }
     void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override;
@@ -239,7 +247,10 @@ class FakeWindow final : public platform::Window {
     bool shown = false;
     bool fullScreen = false;
     std::string title;
-    std::vector<std::string> notices;  // shown over the page, in turn
+    std::vector<std::string> notices;                   // shown over the page, in turn
+    std::vector<platform::NoticeButton> noticeButtons;  // of the last notice with buttons
+    std::optional<platform::FindBarTexts> findBar;      // while the find bar is open
+    std::optional<std::string> linkTarget;              // the link address shown
     std::vector<platform::Menu> menuBar;
     // Alerts asked, and the answers to give them in turn (when none is left: -1, the dialog closed).
     // `whileAlertIsOpen` runs inside the dialog, as events do in its nested loop.
@@ -274,10 +285,17 @@ class FakeDesktop final : public platform::Desktop {
             failed(*openFailure);
         }
     }
+    void showInFolder(const std::string& path, std::function<void(const std::string&)> failed) override {
+        shownInFolder.push_back(path);
+        if (openFailure) {
+            failed(*openFailure);
+        }
+    }
     std::string downloadsFolder() override { return "/home/u/Downloads"; }
 
     std::vector<std::string> effects;
     std::vector<std::string> openedExternally;
+    std::vector<std::string> shownInFolder;
     std::optional<std::string> openFailure;  // the desktop's reason when it cannot open an address
     // Reported to the window's notice sink while createWindow() builds the window.
     std::vector<std::string> noticesWhileBuilding;

@@ -35,6 +35,7 @@ class GtkDesktop final : public Desktop {
                                          const WindowListeners& listeners) override;
     Settings& settings() override { return settings_; }
     void openExternally(const std::string& url, std::function<void(const std::string&)> failed) override;
+    void showInFolder(const std::string& path, std::function<void(const std::string&)> failed) override;
     std::string downloadsFolder() override;
 
   private:

@@ -38,9 +38,15 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
     GtkWidget* layers = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(layers), content_->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(layers), strip_->widget());
+    linkTarget_ = std::make_unique<LinkTarget>();
+    gtk_overlay_add_overlay(GTK_OVERLAY(layers), linkTarget_->widget());
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(layers), linkTarget_->widget(), TRUE);
     notice_ = std::make_unique<WindowNotice>();
     gtk_overlay_add_overlay(GTK_OVERLAY(layers), notice_->widget());
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(layers), notice_->widget(), TRUE);
+    findBar_ = std::make_unique<FindBar>(window, content_->view());
+    gtk_overlay_add_overlay(GTK_OVERLAY(layers), findBar_->widget());
+    layers_ = layers;
     gtk_container_add(GTK_CONTAINER(window), layers);
     gtk_widget_show(content_->widget());
     gtk_widget_show(layers);
@@ -64,7 +70,9 @@ CRMWindow::~CRMWindow() {
     menuBar_.reset();
     dialogs_.reset();
     strip_.reset();
+    findBar_.reset();
     notice_.reset();
+    linkTarget_.reset();
     gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
 
@@ -145,6 +153,24 @@ void CRMWindow::setTitle(const std::string& title) {
 
 void CRMWindow::showNotice(const std::string& text) {
     notice_->show(text);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(layers_), notice_->widget(), TRUE);
+}
+
+void CRMWindow::showNoticeWithButtons(const std::string& text, std::vector<NoticeButton> buttons) {
+    notice_->show(text, std::move(buttons));
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(layers_), notice_->widget(), !notice_->takesClicks());
+}
+
+void CRMWindow::showFindBar(const FindBarTexts& texts) {
+    findBar_->open(texts);
+}
+
+void CRMWindow::closeFindBar() {
+    findBar_->close();
+}
+
+void CRMWindow::showLinkTarget(const std::optional<std::string>& text) {
+    linkTarget_->show(text);
 }
 
 void CRMWindow::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
