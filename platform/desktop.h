@@ -142,8 +142,10 @@ class PopupWindow {
     // Takes it off the screen now; popupClosed follows before this returns.
     virtual void close() = 0;
     // The desktop's file chooser and save dialog, modal to this window (see Window).
-    virtual void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) = 0;
-    virtual void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    virtual void chooseFiles(const std::string& title, bool multiple,
+                             std::function<void(ChosenFiles)> done) = 0;
+    virtual void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                                    const std::string& folder,
                                     std::function<void(std::optional<std::string>)> done) = 0;
 };
 
@@ -434,11 +436,14 @@ class Window {
     // Enters full-screen mode from a window, leaves it from full-screen mode.
     virtual void toggleFullScreen() = 0;
     virtual bool isFullScreen() = 0;
-    // The desktop's file chooser, modal to this window: files only, several exactly when `multiple`.
-    virtual void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) = 0;
-    // The desktop's save dialog, modal to this window, opened in `folder` with `suggestedName`; asks before
-    // replacing a file. `done` gets the chosen path, or none when cancelled.
-    virtual void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    // The desktop's file chooser titled `title`, modal to this window: files only, several exactly when
+    // `multiple`.
+    virtual void chooseFiles(const std::string& title, bool multiple,
+                             std::function<void(ChosenFiles)> done) = 0;
+    // The desktop's save dialog titled `title`, modal to this window, opened in `folder` with
+    // `suggestedName`; asks before replacing a file. `done` gets the chosen path, or none when cancelled.
+    virtual void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                                    const std::string& folder,
                                     std::function<void(std::optional<std::string>)> done) = 0;
 };
 

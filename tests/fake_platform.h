@@ -235,8 +235,10 @@ class FakeWindow final : public platform::Window {
     void showLinkTarget(const std::optional<std::string>& text) override { linkTarget = text; }
     void toggleFullScreen() override;
     bool isFullScreen() override { return fullScreen; }
-    void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override;
-    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    void chooseFiles(const std::string& title, bool multiple,
+                     std::function<void(platform::ChosenFiles)> done) override;
+    void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                            const std::string& folder,
                             std::function<void(std::optional<std::string>)> done) override;
 
     // Moves or resizes the window as the user would, reporting the change.
@@ -261,6 +263,7 @@ class FakeWindow final : public platform::Window {
     std::function<void(platform::ChosenFiles)> fileChooser;
     bool fileChooserMultiple = false;
     std::function<void(std::optional<std::string>)> saveDialog;
+    std::string dialogTitle;  // of the last file dialog
     std::string saveDialogName;
     std::string saveDialogFolder;
 
@@ -327,12 +330,16 @@ class FakePopupWindow final : public platform::PopupWindow {
             events.popupClosed();
         }
     }
-    void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override {
+    void chooseFiles(const std::string& title, bool multiple,
+                     std::function<void(platform::ChosenFiles)> done) override {
+        (void)title;
         (void)multiple;
         fileRequests.push_back(std::move(done));
     }
-    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                            const std::string& folder,
                             std::function<void(std::optional<std::string>)> done) override {
+        (void)title;
         saveRequests.push_back(folder + "/" + suggestedName);
         done(std::nullopt);
     }

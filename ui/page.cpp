@@ -425,7 +425,7 @@ void Page::fileChooserRequested(bool multiple, std::function<void(platform::Chos
         answer(std::nullopt);
         return;
     }
-    window_->chooseFiles(multiple, std::move(answer));
+    window_->chooseFiles(chooserTitle(), multiple, std::move(answer));
 }
 
 void Page::downloadStarted(std::shared_ptr<platform::Download> download) {
@@ -439,14 +439,18 @@ void Page::downloadStarted(std::shared_ptr<platform::Download> download) {
 }
 
 void Page::offerDownload(std::shared_ptr<platform::Download> download, const SaveDialog& saveDialog) {
-    saveDialog(download->suggestedFileName(), desktop_.downloadsFolder(),
-               [download](std::optional<std::string> path) {
+    saveDialog(saveDialogTitle(englishIn(config_.dataDir)), download->suggestedFileName(),
+               desktop_.downloadsFolder(), [download](std::optional<std::string> path) {
                    if (path) {
                        download->saveTo(*path);
                    } else {
                        download->cancel();
                    }
                });
+}
+
+std::string Page::chooserTitle() const {
+    return openDialogTitle(englishIn(config_.dataDir));
 }
 
 void Page::downloadFinished(const std::string& path) {

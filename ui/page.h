@@ -97,9 +97,12 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void pageMenuHandOut(const platform::NavigationRequest& request, HandOuts& handOuts);
     // Offers `download` for saving in the downloads folder through `saveDialog` (a window's
     // chooseSaveLocation).
-    using SaveDialog = std::function<void(const std::string& suggestedName, const std::string& folder,
-                                          std::function<void(std::optional<std::string>)> done)>;
+    using SaveDialog =
+        std::function<void(const std::string& title, const std::string& suggestedName,
+                           const std::string& folder, std::function<void(std::optional<std::string>)> done)>;
     void offerDownload(std::shared_ptr<platform::Download> download, const SaveDialog& saveDialog);
+    // The title of the file chooser for an upload field, in the language of the moment.
+    std::string chooserTitle() const;
 
     // PageEvents
     platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request) override;

@@ -8,6 +8,13 @@
 namespace halvik {
 namespace {
 
+class WaitingDownload final : public platform::Download {
+  public:
+    std::string suggestedFileName() override { return "deals.csv"; }
+    void saveTo(const std::string&) override {}
+    void cancel() override {}
+};
+
 class PageFeedback : public ::testing::Test {
   protected:
     PageFeedback() { rig_.page.loadHome(); }
@@ -125,6 +132,18 @@ TEST_F(PageFeedback, AZoomStepShowsTheNewLevelAndAStatusPageShowsNone) {
     commit();
     rig_.page.zoom(ZoomStep::In);
     EXPECT_EQ(window().notices.size(), 3U);
+}
+
+TEST_F(PageFeedback, FileDialogsAreTitledInTheLanguageOfTheMoment) {
+    requests().fileChooserRequested(false, [](platform::ChosenFiles) {});
+    EXPECT_EQ(window().dialogTitle, "Выбор файлов");
+    requests().downloadStarted(std::make_shared<WaitingDownload>());
+    EXPECT_EQ(window().dialogTitle, "Сохранить файл");
+    rig_.useEnglish();
+    requests().fileChooserRequested(true, [](platform::ChosenFiles) {});
+    EXPECT_EQ(window().dialogTitle, "Choose Files");
+    requests().downloadStarted(std::make_shared<WaitingDownload>());
+    EXPECT_EQ(window().dialogTitle, "Save File");
 }
 
 }  // namespace

@@ -151,6 +151,14 @@ std::string fileNotOpenedNotice(const std::string& path, bool english) {
                    : "На компьютере нет программы, которая откроет «" + fileName(path) + "»";
 }
 
+std::string openDialogTitle(bool english) {
+    return english ? "Choose Files" : "Выбор файлов";
+}
+
+std::string saveDialogTitle(bool english) {
+    return english ? "Save File" : "Сохранить файл";
+}
+
 std::string zoomNotice(double percent) {
     return zoomText(percent) + " %";
 }

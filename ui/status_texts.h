@@ -49,6 +49,9 @@ std::string showInFolderButton(bool english);
 std::string saveFailedNotice(const std::string& path, const std::string& reason, bool english);
 // The notice when the desktop could not open or show a saved file.
 std::string fileNotOpenedNotice(const std::string& path, bool english);
+// The titles of the file chooser for a page's upload field and of the save dialog for a download.
+std::string openDialogTitle(bool english);
+std::string saveDialogTitle(bool english);
 // The zoom level after a step, "110 %".
 std::string zoomNotice(double percent);
 

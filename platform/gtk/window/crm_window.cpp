@@ -173,13 +173,14 @@ void CRMWindow::showLinkTarget(const std::optional<std::string>& text) {
     linkTarget_->show(text);
 }
 
-void CRMWindow::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
-    dialogs_->chooseFiles(multiple, std::move(done));
+void CRMWindow::chooseFiles(const std::string& title, bool multiple, std::function<void(ChosenFiles)> done) {
+    dialogs_->chooseFiles(title, multiple, std::move(done));
 }
 
-void CRMWindow::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+void CRMWindow::chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                                   const std::string& folder,
                                    std::function<void(std::optional<std::string>)> done) {
-    dialogs_->chooseSaveLocation(suggestedName, folder, std::move(done));
+    dialogs_->chooseSaveLocation(title, suggestedName, folder, std::move(done));
 }
 
 void CRMWindow::screensChanged(GdkScreen*, gpointer self) {

@@ -62,8 +62,9 @@ class CRMWindow final : public Window {
     void showLinkTarget(const std::optional<std::string>& text) override;
     void toggleFullScreen() override;
     bool isFullScreen() override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
-    void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) override;
-    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    void chooseFiles(const std::string& title, bool multiple, std::function<void(ChosenFiles)> done) override;
+    void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                            const std::string& folder,
                             std::function<void(std::optional<std::string>)> done) override;
 
     GtkWindow* gtkWindow() const { return window_.get(); }
