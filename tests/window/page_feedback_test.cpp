@@ -178,3 +178,83 @@ TEST_F(PageFeedbackWindow, ANoticeButtonRunsOnAClickAndTakesTheNoticeAway) {
 
 }  // namespace
 }  // namespace halvik
+
+namespace halvik {
+namespace {
+
+// A stand-in file manager on the test's session bus: records the items it is asked to show.
+class StandInFileManager {
+  public:
+    StandInFileManager() {
+        GError* error = nullptr;
+        bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+        if (!bus_) {
+            g_error_free(error);
+            return;
+        }
+        static const char* kInterface =
+            "<node><interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
+            "<arg type='as' direction='in'/><arg type='s' direction='in'/></method></interface></node>";
+        info_ = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+        static const GDBusInterfaceVTable vtable{&StandInFileManager::called, nullptr, nullptr, {}};
+        object_ = g_dbus_connection_register_object(bus_.get(), "/org/freedesktop/FileManager1",
+                                                    info_->interfaces[0], &vtable, this, nullptr, nullptr);
+        owner_ = g_bus_own_name_on_connection(
+            bus_.get(), "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
+            +[](GDBusConnection*, const gchar*, gpointer self) {
+                static_cast<StandInFileManager*>(self)->owned = true;
+            },
+            nullptr, this, nullptr);
+    }
+    ~StandInFileManager() {
+        if (owner_ != 0) {
+            g_bus_unown_name(owner_);
+        }
+        if (object_ != 0) {
+            g_dbus_connection_unregister_object(bus_.get(), object_);
+        }
+        if (info_ != nullptr) {
+            g_dbus_node_info_unref(info_);
+        }
+    }
+    StandInFileManager(const StandInFileManager&) = delete;
+    StandInFileManager& operator=(const StandInFileManager&) = delete;
+
+    bool owned = false;
+    std::vector<std::string> shown;
+
+  private:
+    static void called(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+        GVariantIter* uris = nullptr;
+        const gchar* startup = nullptr;
+        g_variant_get(parameters, "(as&s)", &uris, &startup);
+        const gchar* uri = nullptr;
+        while (g_variant_iter_next(uris, "&s", &uri)) {
+            static_cast<StandInFileManager*>(self)->shown.emplace_back(uri);
+        }
+        g_variant_iter_free(uris);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+
+    platform::GObjectPtr<GDBusConnection> bus_;
+    GDBusNodeInfo* info_ = nullptr;
+    guint object_ = 0;
+    guint owner_ = 0;
+};
+
+TEST(ShowInFolder, AFileManagerOnTheSessionBusShowsTheFileItself) {
+    StandInFileManager fileManager;
+    ASSERT_TRUE(runUntil([&] { return fileManager.owned; }, 10)) << "no session bus, or the name is taken";
+    testing::TempDir temp;
+    platform::GtkDesktop desktop{nullptr, temp / "settings.ini"};
+    std::vector<std::string> failures;
+    desktop.showInFolder("/home/u/Downloads/Q3 deals.csv",
+                         [&](const std::string& reason) { failures.push_back(reason); });
+    ASSERT_TRUE(runUntil([&] { return !fileManager.shown.empty() || !failures.empty(); }, 10));
+    EXPECT_EQ(fileManager.shown, std::vector<std::string>{"file:///home/u/Downloads/Q3%20deals.csv"});
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+}  // namespace
+}  // namespace halvik

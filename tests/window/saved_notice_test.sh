@@ -39,20 +39,7 @@ foreign_pid=$!
 trap 'kill "$foreign_pid" 2>/dev/null; remove_test_folder' EXIT
 
 # The desktop's handler for CSV files and for folders: a script that writes down what it gets.
-mkdir -p "$XDG_DATA_HOME/applications"
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$opened" >"$XDG_DATA_HOME/record-file"
-chmod 755 "$XDG_DATA_HOME/record-file"
-cat >"$XDG_DATA_HOME/applications/halvik-test-files.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=File recorder
-Exec=$XDG_DATA_HOME/record-file %u
-MimeType=text/csv;inode/directory;
-NoDisplay=true
-DESKTOP
-update-desktop-database "$XDG_DATA_HOME/applications"
-printf '[Default Applications]\ntext/csv=halvik-test-files.desktop\ninode/directory=halvik-test-files.desktop\n' \
-    >"$work/config/mimeapps.list"
+record_handed_urls "$opened" "$work/config" "text/csv inode/directory"
 
 # save_export BOX: clicks the export in box BOX and saves it with Return in the save dialog.
 save_export() {
