@@ -87,5 +87,13 @@ keep_image "$tmp/link.png" "link-target.png"
 xdotool mousemove --window "$id" 600 500
 link_gone() { ! link_shown "$tmp/none.png"; }
 wait_for 20 link_gone || fail "site: the address stayed after the pointer left the link"
-stop_shell_checked "site: stop"
 echo "link target: the address shows over a link and goes with the pointer"
+
+# The bar over the CRM's links with matches highlighted, for the eye.
+press ctrl+f || fail "site: no window"
+type_text o
+wait_for 20 bar_shown "$tmp/matches.png" || fail "site: no find bar"
+sleep 1
+window_image "$(shell_window)" "$tmp/matches.png"
+keep_image "$tmp/matches.png" "find-matches.png"
+stop_shell_checked "site: stop"
