@@ -41,6 +41,8 @@ std::vector<MenuModel> mainMenu(bool english) {
              {L("Скопировать", "Copy"), Copy, {"<Control>c"}},
              {L("Вставить", "Paste"), Paste, {"<Control>v"}},
              {L("Выбрать все", "Select All"), SelectAll, {"<Control>a"}},
+             separator(),
+             {L("Найти…", "Find…"), Find, {"<Control>f"}},
          }},
         // Alt+Left/Right and F5 are the usual second keys on Linux. Ctrl+0, a browser's actual size, shows
         // the window here: Ctrl+Alt+0 is on the same key (Ctrl+Shift+0 would not do: Shift changes what
@@ -183,6 +185,8 @@ void AppDelegate::perform(Command command) {
             break;
         case Command::OpenDataFolder:
             openDataFolder();
+        case Command::Find:
+            page_.find();
             break;
     }
 }

@@ -29,6 +29,7 @@ enum class Command {
     ActualSize,
     About,
     OpenDataFolder,
+    Find,
 };
 
 // What an item does: a command of the shell, or an editing command for the page's focused content.

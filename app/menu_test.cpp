@@ -37,29 +37,29 @@ std::vector<std::vector<std::string>> flatten(const std::vector<MenuModel>& menu
 // The page may keep every key but quitting, closing or showing the window and full screen.
 TEST(MainMenu, FiveMenusInEitherLanguageWithTheirKeys) {
     using Rows = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(
-        flatten(mainMenu(false)),
-        (Rows{
-            {"Halvik CRM", "Скрыть Halvik CRM|<Control>h ", "-", "Напечатать…|<Control>p ", "-",
-             "Закрыть Halvik CRM|<Control>q !"},
-            {"Правка", "Отменить|<Control>z ", "Повторить|<Control><Shift>z ", "-", "Вырезать|<Control>x ",
-             "Скопировать|<Control>c ", "Вставить|<Control>v ", "Выбрать все|<Control>a "},
-            {"Вид", "Назад|<Control>bracketleft <Alt>Left ", "Вперёд|<Control>bracketright <Alt>Right ",
-             "Обновить|<Control>r F5 ", "На главную|<Control><Shift>h ", "-",
-             "Увеличить|<Control>equal <Control>plus <Control>KP_Add ",
-             "Уменьшить|<Control>minus <Control>KP_Subtract ",
-             "Фактический размер|<Control><Alt>0 <Control>KP_0 "},
-            {"Окно", "Свернуть|<Control>m ", "Закрыть окно|<Control>w !", "Показать окно CRM|<Control>0 !",
-             "Во весь экран|F11 !"},
-            {"Справка", "О программе Halvik CRM|", "Открыть папку данных|"},
-        }));
+    EXPECT_EQ(flatten(mainMenu(false)),
+              (Rows{
+                  {"Halvik CRM", "Скрыть Halvik CRM|<Control>h ", "-", "Напечатать…|<Control>p ", "-",
+                   "Закрыть Halvik CRM|<Control>q !"},
+                  {"Правка", "Отменить|<Control>z ", "Повторить|<Control><Shift>z ", "-",
+                   "Вырезать|<Control>x ", "Скопировать|<Control>c ", "Вставить|<Control>v ",
+                   "Выбрать все|<Control>a ", "-", "Найти…|<Control>f "},
+                  {"Вид", "Назад|<Control>bracketleft <Alt>Left ", "Вперёд|<Control>bracketright <Alt>Right ",
+                   "Обновить|<Control>r F5 ", "На главную|<Control><Shift>h ", "-",
+                   "Увеличить|<Control>equal <Control>plus <Control>KP_Add ",
+                   "Уменьшить|<Control>minus <Control>KP_Subtract ",
+                   "Фактический размер|<Control><Alt>0 <Control>KP_0 "},
+                  {"Окно", "Свернуть|<Control>m ", "Закрыть окно|<Control>w !",
+                   "Показать окно CRM|<Control>0 !", "Во весь экран|F11 !"},
+                  {"Справка", "О программе Halvik CRM|", "Открыть папку данных|"},
+              }));
     EXPECT_EQ(
         flatten(mainMenu(true)),
         (Rows{
             {"Halvik CRM", "Hide Halvik CRM|<Control>h ", "-", "Print…|<Control>p ", "-",
              "Quit Halvik CRM|<Control>q !"},
             {"Edit", "Undo|<Control>z ", "Redo|<Control><Shift>z ", "-", "Cut|<Control>x ",
-             "Copy|<Control>c ", "Paste|<Control>v ", "Select All|<Control>a "},
+             "Copy|<Control>c ", "Paste|<Control>v ", "Select All|<Control>a ", "-", "Find…|<Control>f "},
             {"View", "Back|<Control>bracketleft <Alt>Left ", "Forward|<Control>bracketright <Alt>Right ",
              "Reload|<Control>r F5 ", "Home|<Control><Shift>h ", "-",
              "Zoom In|<Control>equal <Control>plus <Control>KP_Add ",
@@ -70,7 +70,7 @@ TEST(MainMenu, FiveMenusInEitherLanguageWithTheirKeys) {
         }));
 }
 
-TEST(MainMenu, NoKeyIsTakenTwiceAndFindStaysWithThePage) {
+TEST(MainMenu, NoKeyIsTakenTwice) {
     std::vector<std::string> keys;
     for (const auto& menu : mainMenu(false)) {
         for (const auto& entry : menu.entries) {
@@ -80,7 +80,6 @@ TEST(MainMenu, NoKeyIsTakenTwiceAndFindStaysWithThePage) {
     std::vector<std::string> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    EXPECT_EQ(std::find(keys.begin(), keys.end(), "<Control>f"), keys.end());
 }
 
 class MenuCommands : public ::testing::Test {

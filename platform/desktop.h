@@ -142,8 +142,10 @@ class PopupWindow {
     // Takes it off the screen now; popupClosed follows before this returns.
     virtual void close() = 0;
     // The desktop's file chooser and save dialog, modal to this window (see Window).
-    virtual void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) = 0;
-    virtual void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    virtual void chooseFiles(const std::string& title, bool multiple,
+                             std::function<void(ChosenFiles)> done) = 0;
+    virtual void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                                    const std::string& folder,
                                     std::function<void(std::optional<std::string>)> done) = 0;
 };
 
@@ -233,6 +235,8 @@ class PageEvents {
     // reload or a request to close. `answer` must be called once, maybe later: true to leave the page,
     // false to stay on it.
     virtual void leaveAsked(std::function<void(bool leave)> answer) { answer(true); }
+    // The pointer came over a link to `url` (as the page wrote it, resolved), or left the last one (none).
+    virtual void linkHovered(const std::optional<std::string>& url) { (void)url; }
 };
 
 // What a page asks of the desktop: files, downloads, permissions, and the clicks on its notifications.
@@ -321,6 +325,22 @@ struct AboutProgram {
     std::string details;
     std::string licence;
     std::string close;
+};
+
+// The words of the find bar, in the interface language of the moment it opens.
+struct FindBarTexts {
+    std::string placeholder = {};  // in the empty search field
+    std::string previous = {};     // the buttons' tooltips
+    std::string next = {};
+    std::string close = {};
+    // The count beside the field: the current match, from 1, of `total`; a total of 0 means not found.
+    std::function<std::string(unsigned current, unsigned total)> count = {};
+};
+
+// A button of a notice: its title, and what a press on it does.
+struct NoticeButton {
+    std::string title;
+    std::function<void()> press;
 };
 
 struct WebViewSettings {
@@ -426,14 +446,28 @@ class Window {
     virtual void showNotice(const std::string& text) = 0;
     // A window about the program over this one; asked again, the same window comes to the front.
     virtual void showAbout(const AboutProgram& about) = 0;
+    // The same line with `buttons` after it: it takes clicks, stays longer, and a press on a button runs
+    // it and takes the notice away.
+    virtual void showNoticeWithButtons(const std::string& text, std::vector<NoticeButton> buttons) = 0;
+    // The find bar over the top right of the page, its field focused with its text selected: a live,
+    // case-insensitive search of the main page that wraps around, with the count of matches; Return and
+    // F3 go to the next match, with Shift to the previous; Escape closes it. closeFindBar takes it away,
+    // clears the highlight and gives the page the focus back; nothing happens when it is not open.
+    virtual void showFindBar(const FindBarTexts& texts) = 0;
+    virtual void closeFindBar() = 0;
+    // `text` (a link's address) in a small label at the bottom left of the page; none takes it away.
+    virtual void showLinkTarget(const std::optional<std::string>& text) = 0;
     // Enters full-screen mode from a window, leaves it from full-screen mode.
     virtual void toggleFullScreen() = 0;
     virtual bool isFullScreen() = 0;
-    // The desktop's file chooser, modal to this window: files only, several exactly when `multiple`.
-    virtual void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) = 0;
-    // The desktop's save dialog, modal to this window, opened in `folder` with `suggestedName`; asks before
-    // replacing a file. `done` gets the chosen path, or none when cancelled.
-    virtual void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    // The desktop's file chooser titled `title`, modal to this window: files only, several exactly when
+    // `multiple`.
+    virtual void chooseFiles(const std::string& title, bool multiple,
+                             std::function<void(ChosenFiles)> done) = 0;
+    // The desktop's save dialog titled `title`, modal to this window, opened in `folder` with
+    // `suggestedName`; asks before replacing a file. `done` gets the chosen path, or none when cancelled.
+    virtual void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                                    const std::string& folder,
                                     std::function<void(std::optional<std::string>)> done) = 0;
 };
 
@@ -478,6 +512,9 @@ class Desktop {
     // Hands `url` to the desktop's default application for it. When the desktop cannot (no program for
     // the address), `failed` gets its reason later, on the main loop.
     virtual void openExternally(const std::string& url, std::function<void(const std::string&)> failed) = 0;
+    // Shows the file at `path` in the desktop's file manager, selected, or opens its folder with the
+    // default handler where no file manager answers on the session bus. `failed` as for openExternally.
+    virtual void showInFolder(const std::string& path, std::function<void(const std::string&)> failed) = 0;
     // The user's download folder.
     virtual std::string downloadsFolder() = 0;
     // An item in the desktop's tray while it lives, also in a tray that appears later; where the desktop

@@ -352,18 +352,32 @@ void FakeWindow::setTitle(const std::string& text) {
     desktop_.effects.push_back("title " + text);
 }
 
-void FakeWindow::chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) {
+void FakeWindow::chooseFiles(const std::string& title, bool multiple,
+                             std::function<void(platform::ChosenFiles)> done) {
+    dialogTitle = title;
     fileChooserMultiple = multiple;
     fileChooser = std::move(done);
     desktop_.effects.push_back(multiple ? "chooseFiles multiple" : "chooseFiles");
 }
 
-void FakeWindow::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+void FakeWindow::chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                                    const std::string& folder,
                                     std::function<void(std::optional<std::string>)> done) {
+    dialogTitle = title;
     saveDialogName = suggestedName;
     saveDialogFolder = folder;
     saveDialog = std::move(done);
     desktop_.effects.push_back("chooseSaveLocation " + suggestedName);
+}
+
+void FakeWindow::showFindBar(const platform::FindBarTexts& texts) {
+    findBar = texts;
+    desktop_.effects.push_back("showFindBar");
+}
+
+void FakeWindow::closeFindBar() {
+    findBar.reset();
+    desktop_.effects.push_back("closeFindBar");
 }
 
 void FakeWindow::hide() {

@@ -226,10 +226,20 @@ class FakeWindow final : public platform::Window {
     void setTitle(const std::string& title) override;
     void showNotice(const std::string& text) override { notices.push_back(text); }
     void showAbout(const platform::AboutProgram& about) override { abouts.push_back(about); }
+    void showNoticeWithButtons(const std::string& text,
+                               std::vector<platform::NoticeButton> buttons) override {
+        notices.push_back(text);
+        noticeButtons = std::move(buttons);
+    }
+    void showFindBar(const platform::FindBarTexts& texts) override;
+    void closeFindBar() override;
+    void showLinkTarget(const std::optional<std::string>& text) override { linkTarget = text; }
     void toggleFullScreen() override;
     bool isFullScreen() override { return fullScreen; }
-    void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override;
-    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    void chooseFiles(const std::string& title, bool multiple,
+                     std::function<void(platform::ChosenFiles)> done) override;
+    void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                            const std::string& folder,
                             std::function<void(std::optional<std::string>)> done) override;
 
     // Moves or resizes the window as the user would, reporting the change.
@@ -240,8 +250,12 @@ class FakeWindow final : public platform::Window {
     bool shown = false;
     bool fullScreen = false;
     std::string title;
-    std::vector<std::string> notices;            // shown over the page, in turn
-    std::vector<platform::AboutProgram> abouts;  // Help → About, in turn
+    std::vector<std::string> notices;                   // shown over the page, in turn
+    std::vector<platform::AboutProgram> abouts;         // Help → About, in turn
+    std::vector<std::string> notices;                   // shown over the page, in turn
+    std::vector<platform::NoticeButton> noticeButtons;  // of the last notice with buttons
+    std::optional<platform::FindBarTexts> findBar;      // while the find bar is open
+    std::optional<std::string> linkTarget;              // the link address shown
     std::vector<platform::Menu> menuBar;
     // Alerts asked, and the answers to give them in turn (when none is left: -1, the dialog closed).
     // `whileAlertIsOpen` runs inside the dialog, as events do in its nested loop.
@@ -252,6 +266,7 @@ class FakeWindow final : public platform::Window {
     std::function<void(platform::ChosenFiles)> fileChooser;
     bool fileChooserMultiple = false;
     std::function<void(std::optional<std::string>)> saveDialog;
+    std::string dialogTitle;  // of the last file dialog
     std::string saveDialogName;
     std::string saveDialogFolder;
 
@@ -297,6 +312,12 @@ class FakeDesktop final : public platform::Desktop {
             failed(*openFailure);
         }
     }
+    void showInFolder(const std::string& path, std::function<void(const std::string&)> failed) override {
+        shownInFolder.push_back(path);
+        if (openFailure) {
+            failed(*openFailure);
+        }
+    }
     std::string downloadsFolder() override { return "/home/u/Downloads"; }
     // Each also a "statusItem TITLE" effect.
     std::unique_ptr<platform::StatusItem> createStatusItem(
@@ -309,6 +330,7 @@ class FakeDesktop final : public platform::Desktop {
     FakeStatusItem* statusItem = nullptr;  // the last one created, owned by the caller
     std::vector<FakeNotification> notifications;
     std::vector<std::string> openedExternally;
+    std::vector<std::string> shownInFolder;
     std::optional<std::string> openFailure;  // the desktop's reason when it cannot open an address
     // Reported to the window's notice sink while createWindow() builds the window.
     std::vector<std::string> noticesWhileBuilding;
@@ -340,12 +362,16 @@ class FakePopupWindow final : public platform::PopupWindow {
             events.popupClosed();
         }
     }
-    void chooseFiles(bool multiple, std::function<void(platform::ChosenFiles)> done) override {
+    void chooseFiles(const std::string& title, bool multiple,
+                     std::function<void(platform::ChosenFiles)> done) override {
+        (void)title;
         (void)multiple;
         fileRequests.push_back(std::move(done));
     }
-    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                            const std::string& folder,
                             std::function<void(std::optional<std::string>)> done) override {
+        (void)title;
         saveRequests.push_back(folder + "/" + suggestedName);
         done(std::nullopt);
     }

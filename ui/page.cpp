@@ -1,9 +1,12 @@
 #include "ui/page.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <utility>
 
 #include "common/language.h"
+#include "platform/glib_ptr.h"
 #include "ui/context_menu.h"
 #include "ui/navigation.h"
 #include "ui/permissions.h"
@@ -105,6 +108,28 @@ void Page::zoom(ZoomStep step) {
                                                 : kActualSize;
     desktop_.settings().setText(kZoomKey, zoomText(next));
     web->setZoom(next / 100);
+    if (window_ != nullptr) {
+        window_->showNotice(zoomNotice(next));
+    }
+}
+
+void Page::find() {
+    if (auto* web = view(); web && !showsStatusPage(web->currentUri())) {
+        window_->showFindBar(findBarTexts(englishIn(config_.dataDir)));
+    }
+}
+
+void Page::linkHovered(const std::optional<std::string>& url) {
+    if (window_ == nullptr) {
+        return;
+    }
+    if (!url) {
+        window_->showLinkTarget(std::nullopt);
+        return;
+    }
+    // Marked by the rule a click on it meets: the user sees before clicking that it leaves the window.
+    const bool handedOut = navigationVerdict(url, config_.port) == NavigationVerdict::HandOver;
+    window_->showLinkTarget(linkTargetText(*url, handedOut, englishIn(config_.dataDir)));
 }
 
 void Page::askToLeave(std::function<void(bool agreed)> done) {
@@ -386,6 +411,9 @@ void Page::pageArriving(const std::string& uri) {
     if (auto* web = view()) {
         web->setZoom(showsStatusPage(uri) ? 1.0 : zoomLevel() / 100);
     }
+    if (window_ != nullptr && showsStatusPage(uri)) {
+        window_->closeFindBar();
+    }
 }
 
 void Page::zoomWheeled(bool in) {
@@ -397,7 +425,7 @@ void Page::fileChooserRequested(bool multiple, std::function<void(platform::Chos
         answer(std::nullopt);
         return;
     }
-    window_->chooseFiles(multiple, std::move(answer));
+    window_->chooseFiles(chooserTitle(), multiple, std::move(answer));
 }
 
 void Page::downloadStarted(std::shared_ptr<platform::Download> download) {
@@ -411,8 +439,8 @@ void Page::downloadStarted(std::shared_ptr<platform::Download> download) {
 }
 
 void Page::offerDownload(std::shared_ptr<platform::Download> download, const SaveDialog& saveDialog) {
-    saveDialog(download->suggestedFileName(), desktop_.downloadsFolder(),
-               [download](std::optional<std::string> path) {
+    saveDialog(saveDialogTitle(englishIn(config_.dataDir)), download->suggestedFileName(),
+               desktop_.downloadsFolder(), [download](std::optional<std::string> path) {
                    if (path) {
                        download->saveTo(*path);
                    } else {
@@ -421,12 +449,49 @@ void Page::offerDownload(std::shared_ptr<platform::Download> download, const Sav
                });
 }
 
+std::string Page::chooserTitle() const {
+    return openDialogTitle(englishIn(config_.dataDir));
+}
+
 void Page::downloadFinished(const std::string& path) {
     notes_.note("download saved: " + path);
+    if (window_ == nullptr) {
+        return;
+    }
+    const bool english = englishIn(config_.dataDir);
+    window_->showNoticeWithButtons(
+        savedNotice(path, english),
+        {{openFileButton(english), scope_.guard([this, path] { openSaved(path); })},
+         {showInFolderButton(english), scope_.guard([this, path] { showSaved(path); })}});
+}
+
+void Page::openSaved(const std::string& path) {
+    const platform::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (!uri) {
+        return;  // a path from the save dialog is absolute; nothing to open otherwise
+    }
+    desktop_.openExternally(uri.get(), savedFileFailed(path));
+}
+
+void Page::showSaved(const std::string& path) {
+    desktop_.showInFolder(path, savedFileFailed(path));
+}
+
+std::function<void(const std::string&)> Page::savedFileFailed(const std::string& path) {
+    // The user pressed a button and sees nothing happen: said in the window, not only in the log.
+    return scope_.guard(std::function<void(const std::string&)>([this, path](const std::string& reason) {
+        notes_.note("the desktop could not open " + path + ": " + reason);
+        if (window_ != nullptr) {
+            window_->showNotice(fileNotOpenedNotice(path, englishIn(config_.dataDir)));
+        }
+    }));
 }
 
 void Page::downloadFailed(const std::string& path, const std::string& reason) {
     notes_.note("download failed: " + path + ": " + reason);
+    if (window_ != nullptr) {
+        window_->showNotice(saveFailedNotice(path, reason, englishIn(config_.dataDir)));
+    }
 }
 
 bool Page::permissionRequested(const platform::PermissionRequest& request) {

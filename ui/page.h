@@ -67,6 +67,8 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void edit(platform::EditCommand command);
     void print();
     void zoom(ZoomStep step);
+    // The find bar over the main page; nothing on a status page, where there is nothing of the CRM's.
+    void find();
     // Asks every page whether it may go (the pop-up windows', then the main one), as closing a browser's
     // tabs does: one with unsaved edits asks the user first, and the first that stays ends the round. `done`
     // gets true once it agrees, false when the user stays; always later, on the main loop, never inside the
@@ -95,9 +97,12 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void pageMenuHandOut(const platform::NavigationRequest& request, HandOuts& handOuts);
     // Offers `download` for saving in the downloads folder through `saveDialog` (a window's
     // chooseSaveLocation).
-    using SaveDialog = std::function<void(const std::string& suggestedName, const std::string& folder,
-                                          std::function<void(std::optional<std::string>)> done)>;
+    using SaveDialog =
+        std::function<void(const std::string& title, const std::string& suggestedName,
+                           const std::string& folder, std::function<void(std::optional<std::string>)> done)>;
     void offerDownload(std::shared_ptr<platform::Download> download, const SaveDialog& saveDialog);
+    // The title of the file chooser for an upload field, in the language of the moment.
+    std::string chooserTitle() const;
 
     // PageEvents
     platform::NavigationAnswer decideNavigation(const platform::NavigationRequest& request) override;
@@ -111,6 +116,7 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void zoomWheeled(bool in) override;
     void leaveAsked(std::function<void(bool leave)> answer) override;
     bool pageMayShow(const platform::NavigationRequest& request) override;
+    void linkHovered(const std::optional<std::string>& url) override;
     platform::PageMenuAnswer pageMenuItem(platform::PageMenuAction action,
                                           const std::optional<std::string>& address) override;
     void pageMenuHandOut(const platform::NavigationRequest& request) override;
@@ -135,6 +141,9 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     // The decision that let `request.url` through, taken from the list; `request` when there was none.
     platform::NavigationRequest takeLetThrough(const platform::NavigationRequest& request);
     void loadStatusPage(const std::string& text);
+    void openSaved(const std::string& path);
+    void showSaved(const std::string& path);
+    std::function<void(const std::string&)> savedFileFailed(const std::string& path);
 
     const Config& config_;
     platform::Desktop& desktop_;

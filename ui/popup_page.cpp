@@ -77,7 +77,7 @@ void PopupPage::fileChooserRequested(bool multiple, std::function<void(platform:
         answer(std::nullopt);
         return;
     }
-    window_->chooseFiles(multiple, std::move(answer));
+    window_->chooseFiles(page_.chooserTitle(), multiple, std::move(answer));
 }
 
 void PopupPage::downloadStarted(std::shared_ptr<platform::Download> download) {

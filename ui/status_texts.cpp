@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include "common/config.h"
+#include "platform/glib_ptr.h"
+#include "ui/zoom.h"
 
 namespace halvik {
 namespace {
@@ -10,6 +12,17 @@ namespace {
 std::string detailsInLog(const Wording& w) {
     return w.english ? "Details are in app.log in “" + w.folder + "”."
                      : "Подробности в файле app.log в папке «" + w.folder + "».";
+}
+
+bool isMailAddress(const std::string& url) {
+    return url.size() >= 7 && g_ascii_strncasecmp(url.c_str(), "mailto:", 7) == 0;
+}
+
+// The last part of `path`, as the file manager shows it.
+std::string fileName(const std::string& path) {
+    const platform::GCharPtr name(g_path_get_basename(path.c_str()));
+    const platform::GCharPtr shown(g_filename_display_name(name.get()));
+    return shown.get();
 }
 
 }  // namespace
@@ -90,8 +103,7 @@ platform::Alert leaveQuestion(bool english) {
 }
 
 std::string handOutItemTitle(const std::string& url, bool english) {
-    const bool mail = url.size() >= 7 && g_ascii_strncasecmp(url.c_str(), "mailto:", 7) == 0;
-    if (mail) {
+    if (isMailAddress(url)) {
         return english ? "Write in the Mail Program" : "Написать в почтовой программе";
     }
     return english ? "Open Link in Browser" : "Открыть ссылку в браузере";
@@ -124,6 +136,69 @@ platform::AboutProgram aboutProgram(std::string_view version, const std::filesys
             .licence = english ? "Proprietary software. © Halvik. All rights reserved."
                                : "Несвободная программа. © Halvik. Все права защищены.",
             .close = english ? "Close" : "Закрыть"};
+}
+
+platform::FindBarTexts findBarTexts(bool english) {
+    const auto L = [english](std::string ru, std::string en) { return english ? en : ru; };
+    return {
+        L("Найти на странице", "Find in page"),
+        L("Предыдущее совпадение (Shift+Enter)", "Previous match (Shift+Enter)"),
+        L("Следующее совпадение (Enter)", "Next match (Enter)"),
+        L("Закрыть (Escape)", "Close (Escape)"),
+        [english](unsigned current, unsigned total) { return findCountText(current, total, english); },
+    };
+}
+
+std::string findCountText(unsigned current, unsigned total, bool english) {
+    if (total == 0) {
+        return english ? "Not found" : "Не найдено";
+    }
+    return std::to_string(current) + (english ? " of " : " из ") + std::to_string(total);
+}
+
+std::string linkTargetText(const std::string& url, bool handedOut, bool english) {
+    if (!handedOut) {
+        return url;
+    }
+    if (isMailAddress(url)) {
+        return url + (english ? " — opens in your mail program" : " — откроется в почтовой программе");
+    }
+    return url + (english ? " — opens in your browser" : " — откроется в браузере");
+}
+
+std::string savedNotice(const std::string& path, bool english) {
+    return english ? "Saved “" + fileName(path) + "”" : "Сохранено: «" + fileName(path) + "»";
+}
+
+std::string openFileButton(bool english) {
+    return english ? "Open" : "Открыть";
+}
+
+std::string showInFolderButton(bool english) {
+    return english ? "Show in Folder" : "Показать в папке";
+}
+
+std::string saveFailedNotice(const std::string& path, const std::string& reason, bool english) {
+    return (english ? "Could not save “" + fileName(path) + "”: "
+                    : "Не удалось сохранить «" + fileName(path) + "»: ") +
+           reason;
+}
+
+std::string fileNotOpenedNotice(const std::string& path, bool english) {
+    return english ? "No program on this computer opens “" + fileName(path) + "”"
+                   : "На компьютере нет программы, которая откроет «" + fileName(path) + "»";
+}
+
+std::string openDialogTitle(bool english) {
+    return english ? "Choose Files" : "Выбор файлов";
+}
+
+std::string saveDialogTitle(bool english) {
+    return english ? "Save File" : "Сохранить файл";
+}
+
+std::string zoomNotice(double percent) {
+    return zoomText(percent) + " %";
 }
 
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir) {

@@ -51,6 +51,28 @@ struct NotificationText {
 };
 NotificationText keepsRunningNotification(bool english, bool inTray);
 
+// The find bar's words; its count reads "3 of 12" ("3 из 12"), or says nothing was found.
+platform::FindBarTexts findBarTexts(bool english);
+std::string findCountText(unsigned current, unsigned total, bool english);
+
+// The address of the link under the pointer as the window shows it: marked when a click on it goes to the
+// desktop (`handedOut`), to the browser or, for a mail address, to the mail program.
+std::string linkTargetText(const std::string& url, bool handedOut, bool english);
+
+// The notices after a download: saved to `path` (named by its file name), with the titles of its two
+// buttons; or not saved, with the reason.
+std::string savedNotice(const std::string& path, bool english);
+std::string openFileButton(bool english);
+std::string showInFolderButton(bool english);
+std::string saveFailedNotice(const std::string& path, const std::string& reason, bool english);
+// The notice when the desktop could not open or show a saved file.
+std::string fileNotOpenedNotice(const std::string& path, bool english);
+// The titles of the file chooser for a page's upload field and of the save dialog for a download.
+std::string openDialogTitle(bool english);
+std::string saveDialogTitle(bool english);
+// The zoom level after a step, "110 %".
+std::string zoomNotice(double percent);
+
 // The data directory as a person would type it: the home directory shortened to "~"
 // ("~/.local/share/Halvik CRM"), any other path as it stands.
 std::string displayedFolder(const std::filesystem::path& dataDir, const std::string& homeDir);

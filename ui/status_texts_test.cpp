@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <set>
 
 namespace halvik {
@@ -41,6 +43,32 @@ TEST(QuitQuestion, QuitsFirstAndCancelsSecondInEitherLanguage) {
     EXPECT_EQ(quitQuestion(false).buttons, (std::vector<std::string>{"Закрыть CRM", "Отмена"}));
     EXPECT_EQ(quitQuestion(true).buttons, (std::vector<std::string>{"Quit CRM", "Cancel"}));
     EXPECT_EQ(quitQuestion(true).message, "Quit Halvik CRM?");
+}
+
+TEST(FindCount, CurrentOfTotalOrNotFoundInEitherLanguage) {
+    const struct {
+        unsigned current, total;
+        const char* russian;
+        const char* english;
+    } cases[] = {
+        {1, 1, "1 из 1", "1 of 1"},
+        {3, 12, "3 из 12", "3 of 12"},
+        {1000, 1000, "1000 из 1000", "1000 of 1000"},
+        {0, 0, "Не найдено", "Not found"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(findCountText(c.current, c.total, false), c.russian);
+        EXPECT_EQ(findCountText(c.current, c.total, true), c.english);
+    }
+}
+
+TEST(SavedNotice, NamesTheFileAloneAsTheFileManagerShowsIt) {
+    EXPECT_EQ(savedNotice("/home/u/Downloads/Q3 deals.csv", true), "Saved “Q3 deals.csv”");
+    EXPECT_EQ(savedNotice("/tmp/отчёт.pdf", false), "Сохранено: «отчёт.pdf»");
+    // A name the file system holds in another encoding is shown readable, not as raw bytes.
+    const std::string shown = savedNotice("/tmp/caf\xe9.txt", true);
+    EXPECT_TRUE(g_utf8_validate(shown.c_str(), -1, nullptr)) << shown;
+    EXPECT_EQ(zoomNotice(112.5), "112.5 %");
 }
 
 TEST(DisplayedFolder, ShortensTheHomeFolderToATildeAndNothingElse) {

@@ -275,10 +275,12 @@ GtkWidget* waitForDialog(GtkWindow* parent) {
 TEST_F(CRMWindowTest, FileDialogsAreModalToTheWindowAndAnswerThroughTheirCallback) {
     testing::writeFile(temp_ / "notes.txt", "notes");
     std::optional<platform::ChosenFiles> chosen;
-    window().chooseFiles(true, [&](platform::ChosenFiles files) { chosen = std::move(files); });
+    window().chooseFiles("Choose Files", true,
+                         [&](platform::ChosenFiles files) { chosen = std::move(files); });
     GtkWidget* upload = waitForDialog(window().gtkWindow());
     ASSERT_NE(upload, nullptr);
     EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(upload)));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(upload)), "Choose Files");
     EXPECT_TRUE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(upload)));
     screenshot("upload-dialog.png");
     // Selected in GTK's own dialog (the folder loads first), then accepted as its Open button does.
@@ -293,7 +295,8 @@ TEST_F(CRMWindowTest, FileDialogsAreModalToTheWindowAndAnswerThroughTheirCallbac
     EXPECT_EQ(*chosen, (std::vector{(temp_ / "notes.txt").string()}));
 
     chosen.reset();
-    window().chooseFiles(false, [&](platform::ChosenFiles files) { chosen = std::move(files); });
+    window().chooseFiles("Choose Files", false,
+                         [&](platform::ChosenFiles files) { chosen = std::move(files); });
     GtkWidget* again = waitForDialog(window().gtkWindow());
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(again)));
@@ -302,9 +305,11 @@ TEST_F(CRMWindowTest, FileDialogsAreModalToTheWindowAndAnswerThroughTheirCallbac
     EXPECT_EQ(*chosen, std::nullopt);
 
     std::optional<std::optional<std::string>> saveAt;
-    window().chooseSaveLocation("quarter report.csv", temp_.path().string(),
+    window().chooseSaveLocation("Save File", "quarter report.csv", temp_.path().string(),
                                 [&](std::optional<std::string> path) { saveAt = std::move(path); });
-    ASSERT_NE(waitForDialog(window().gtkWindow()), nullptr);
+    GtkWidget* save = waitForDialog(window().gtkWindow());
+    ASSERT_NE(save, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(save)), "Save File");
     screenshot("save-dialog.png");
     gtk_dialog_response(GTK_DIALOG(shownDialog(window().gtkWindow())), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(runUntil([&] { return saveAt.has_value(); }));

@@ -62,6 +62,7 @@ class RecordingEvents final : public platform::WindowEvents,
         return grant;
     }
     void notificationActivated() override { ++notificationClicks; }
+    void linkHovered(const std::optional<std::string>& url) override { hoveredLinks.push_back(url); }
     void platformNotice(const std::string& line) override { notices.push_back(line); }
 
     // All of it, as the listeners of one window.
@@ -75,6 +76,7 @@ class RecordingEvents final : public platform::WindowEvents,
     std::vector<platform::PermissionRequest> permissions;
     int notificationClicks = 0;
     std::vector<std::string> notices;
+    std::vector<std::optional<std::string>> hoveredLinks;  // none: the pointer left a link
     std::vector<platform::Rect> frames;
     std::vector<bool> fullScreen;  // true: entered, false: left
     int screenChanges = 0;

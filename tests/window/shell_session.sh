@@ -224,10 +224,12 @@ press() {
     xdotool windowactivate --sync "$id" key --clearmodifiers "$@"
 }
 
-# record_handed_urls FILE CONFIG: makes a script that writes down each address it gets into FILE the
-# desktop's handler for http and https addresses, for programs run with XDG_CONFIG_HOME=CONFIG and the
-# XDG_DATA_HOME the caller has set (its own, never the real one).
+# record_handed_urls FILE CONFIG [TYPES]: makes a script that writes down each address it gets into FILE the
+# desktop's handler for http and https addresses (or for the MIME types TYPES, a space-separated list), for
+# programs run with XDG_CONFIG_HOME=CONFIG and the XDG_DATA_HOME the caller has set (its own, never the real
+# one).
 record_handed_urls() {
+    types=${3:-x-scheme-handler/https x-scheme-handler/http}
     mkdir -p "$XDG_DATA_HOME/applications" "$2"
     printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$1" >"$XDG_DATA_HOME/record-url"
     chmod 755 "$XDG_DATA_HOME/record-url"
@@ -236,12 +238,14 @@ record_handed_urls() {
 Type=Application
 Name=Address recorder
 Exec=$XDG_DATA_HOME/record-url %u
-MimeType=x-scheme-handler/https;x-scheme-handler/http;
+MimeType=$(printf '%s;' $types)
 NoDisplay=true
 EOF
     update-desktop-database "$XDG_DATA_HOME/applications"
-    printf '[Default Applications]\nx-scheme-handler/https=halvik-test-recorder.desktop\nx-scheme-handler/http=halvik-test-recorder.desktop\n' \
-        >"$2/mimeapps.list"
+    {
+        echo '[Default Applications]'
+        for type in $types; do echo "$type=halvik-test-recorder.desktop"; done
+    } >"$2/mimeapps.list"
 }
 
 # fixture_pid LOG: the process id the fixture backend printed in LOG (its start line).

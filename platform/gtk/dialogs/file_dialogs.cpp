@@ -25,9 +25,10 @@ FileDialogs::FileDialogs(GtkWindow* parent) : parent_(parent), dialogs_("file di
 
 FileDialogs::~FileDialogs() = default;
 
-void FileDialogs::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
+void FileDialogs::chooseFiles(const std::string& title, bool multiple,
+                              std::function<void(ChosenFiles)> done) {
     GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(nullptr, parent_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        gtk_file_chooser_native_new(title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
     open(dialog, [done = std::move(done)](GtkFileChooser* chooser) {
         if (chooser == nullptr) {
@@ -44,10 +45,11 @@ void FileDialogs::chooseFiles(bool multiple, std::function<void(ChosenFiles)> do
     });
 }
 
-void FileDialogs::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+void FileDialogs::chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                                     const std::string& folder,
                                      std::function<void(std::optional<std::string>)> done) {
     GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(nullptr, parent_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        gtk_file_chooser_native_new(title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_folder(chooser, folder.c_str());

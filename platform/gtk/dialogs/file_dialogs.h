@@ -24,11 +24,11 @@ class FileDialogs {
     FileDialogs& operator=(const FileDialogs&) = delete;
     ~FileDialogs();
 
-    // Files only, several exactly when `multiple`.
-    void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done);
-    // Opened in `folder` with `suggestedName`; asks before replacing a file.
-    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
-                            std::function<void(std::optional<std::string>)> done);
+    // Titled `title`, files only, several exactly when `multiple`.
+    void chooseFiles(const std::string& title, bool multiple, std::function<void(ChosenFiles)> done);
+    // Titled `title`, opened in `folder` with `suggestedName`; asks before replacing a file.
+    void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                            const std::string& folder, std::function<void(std::optional<std::string>)> done);
     // The dialog waiting for its answer, if any (for tests).
     GtkFileChooserNative* waiting() const;
 

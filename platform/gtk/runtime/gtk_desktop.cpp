@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/glib_ptr.h"
+#include "platform/gtk/runtime/file_manager.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/runtime/gtk_shell_application.h"
 #include "platform/gtk/runtime/tray_item.h"
@@ -92,6 +93,15 @@ void GtkDesktop::openExternally(const std::string& url, std::function<void(const
             });
         },
         new Failed(std::move(failed)));
+}
+
+void GtkDesktop::showInFolder(const std::string& path, std::function<void(const std::string&)> failed) {
+    showInFileManager(
+        path,
+        [this](const std::string& uri, OpenFailed folderFailed) {
+            openExternally(uri, std::move(folderFailed));
+        },
+        std::move(failed));
 }
 
 std::string GtkDesktop::downloadsFolder() {

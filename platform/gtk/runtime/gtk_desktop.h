@@ -36,6 +36,7 @@ class GtkDesktop final : public Desktop {
                                          const WindowListeners& listeners) override;
     Settings& settings() override { return settings_; }
     void openExternally(const std::string& url, std::function<void(const std::string&)> failed) override;
+    void showInFolder(const std::string& path, std::function<void(const std::string&)> failed) override;
     std::string downloadsFolder() override;
     std::unique_ptr<StatusItem> createStatusItem(const StatusItemSettings& settings) override;
     void notify(const std::string& title, const std::string& body) override;

@@ -53,6 +53,7 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
       fileChooser_(view_.get(), requests),
       printing_(view_.get()),
       zoomWheel_(GTK_WIDGET(view_.get()), [&events](bool in) { events.zoomWheeled(in); }),
+      linkHover_(view_.get(), [&events](const std::optional<std::string>& url) { events.linkHovered(url); }),
       permissions_(view_.get(), requests, settings.notificationOrigins),
       developerTools_(view_.get(), settings.developerTools),
       userActions_(GTK_WIDGET(view_.get())),

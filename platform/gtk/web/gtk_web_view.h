@@ -3,11 +3,11 @@
 // navigation decisions, provisional load failures, finished pages, title changes and the end of the web
 // process here;
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
-// (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), permissions and notifications
-// (web_permissions.h), the web inspector (developer_tools.h) and the page's say in being left
-// (page_closing.h) through the parts it owns; spell checking
-// on the desktop's web context, whose notices its NoticeSink gets while the view lives. Created by
-// GtkDesktop (a pop-up window's by GtkPopupWindow); used by the page through WebView, main thread only.
+// (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), the link under the pointer (link_hover.h),
+// permissions and notifications (web_permissions.h), the web inspector (developer_tools.h) and the page's say
+// in being left (page_closing.h) through the parts it owns; spell checking on the desktop's web context,
+// whose notices its NoticeSink gets while the view lives. Created by GtkDesktop (a pop-up window's by
+// GtkPopupWindow); used by the page through WebView, main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -24,6 +24,7 @@
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/web/link_hover.h"
 #include "platform/gtk/web/main_page_filter.h"
 #include "platform/gtk/web/page_closing.h"
 #include "platform/gtk/web/user_actions.h"
@@ -120,6 +121,7 @@ class GtkWebView final : public WebView {
     WebFileChooser fileChooser_;
     WebPrinting printing_;
     ZoomWheel zoomWheel_;
+    LinkHover linkHover_;
     WebPermissions permissions_;
     DeveloperTools developerTools_;
     UserActions userActions_;

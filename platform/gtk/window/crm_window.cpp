@@ -41,9 +41,15 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
     GtkWidget* layers = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(layers), content_->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(layers), strip_->widget());
+    linkTarget_ = std::make_unique<LinkTarget>();
+    gtk_overlay_add_overlay(GTK_OVERLAY(layers), linkTarget_->widget());
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(layers), linkTarget_->widget(), TRUE);
     notice_ = std::make_unique<WindowNotice>();
     gtk_overlay_add_overlay(GTK_OVERLAY(layers), notice_->widget());
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(layers), notice_->widget(), TRUE);
+    findBar_ = std::make_unique<FindBar>(window, content_->view());
+    gtk_overlay_add_overlay(GTK_OVERLAY(layers), findBar_->widget());
+    layers_ = layers;
     gtk_container_add(GTK_CONTAINER(window), layers);
     gtk_widget_show(content_->widget());
     gtk_widget_show(layers);
@@ -72,7 +78,9 @@ CRMWindow::~CRMWindow() {
     dialogs_.reset();
     strip_.reset();
     titlebarArea_.reset();
+    findBar_.reset();
     notice_.reset();
+    linkTarget_.reset();
     gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
 
@@ -153,19 +161,38 @@ void CRMWindow::setTitle(const std::string& title) {
 
 void CRMWindow::showNotice(const std::string& text) {
     notice_->show(text);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(layers_), notice_->widget(), TRUE);
 }
 
 void CRMWindow::showAbout(const AboutProgram& about) {
     about_->show(about);
 }
 
-void CRMWindow::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
-    dialogs_->chooseFiles(multiple, std::move(done));
+void CRMWindow::showNoticeWithButtons(const std::string& text, std::vector<NoticeButton> buttons) {
+    notice_->show(text, std::move(buttons));
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(layers_), notice_->widget(), !notice_->takesClicks());
 }
 
-void CRMWindow::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+void CRMWindow::showFindBar(const FindBarTexts& texts) {
+    findBar_->open(texts);
+}
+
+void CRMWindow::closeFindBar() {
+    findBar_->close();
+}
+
+void CRMWindow::showLinkTarget(const std::optional<std::string>& text) {
+    linkTarget_->show(text);
+}
+
+void CRMWindow::chooseFiles(const std::string& title, bool multiple, std::function<void(ChosenFiles)> done) {
+    dialogs_->chooseFiles(title, multiple, std::move(done));
+}
+
+void CRMWindow::chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                                   const std::string& folder,
                                    std::function<void(std::optional<std::string>)> done) {
-    dialogs_->chooseSaveLocation(suggestedName, folder, std::move(done));
+    dialogs_->chooseSaveLocation(title, suggestedName, folder, std::move(done));
 }
 
 void CRMWindow::screensChanged(GdkScreen*, gpointer self) {

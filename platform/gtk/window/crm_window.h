@@ -27,6 +27,8 @@
 #include "platform/gtk/web/gtk_web_view.h"
 #include "platform/gtk/web/titlebar_area_script.h"
 #include "platform/gtk/window/drag_strip.h"
+#include "platform/gtk/window/find_bar.h"
+#include "platform/gtk/window/link_target.h"
 #include "platform/gtk/window/page_keys.h"
 #include "platform/gtk/window/whole_view_redraw.h"
 #include "platform/gtk/window/window_notice.h"
@@ -58,16 +60,23 @@ class CRMWindow final : public Window {
     void setTitle(const std::string& title) override;
     void showNotice(const std::string& text) override;
     void showAbout(const AboutProgram& about) override;
+    void showNoticeWithButtons(const std::string& text, std::vector<NoticeButton> buttons) override;
+    void showFindBar(const FindBarTexts& texts) override;
+    void closeFindBar() override;
+    void showLinkTarget(const std::optional<std::string>& text) override;
     void toggleFullScreen() override;
     bool isFullScreen() override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
-    void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) override;
-    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    void chooseFiles(const std::string& title, bool multiple, std::function<void(ChosenFiles)> done) override;
+    void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                            const std::string& folder,
                             std::function<void(std::optional<std::string>)> done) override;
 
     GtkWindow* gtkWindow() const { return window_.get(); }
     const DragStrip& strip() const { return *strip_; }
     const WindowNotice& notice() const { return *notice_; }
     const AboutDialog& about() const { return *about_; }
+    const FindBar& findBar() const { return *findBar_; }
+    const LinkTarget& linkTarget() const { return *linkTarget_; }
     // The file dialog waiting for its answer, if any (for tests).
     GtkFileChooserNative* openDialog() const { return dialogs_->waiting(); }
 
@@ -87,7 +96,10 @@ class CRMWindow final : public Window {
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DragStrip> strip_;
     std::unique_ptr<TitlebarAreaScript> titlebarArea_;  // told the strip's free band as it changes
+    GtkWidget* layers_ = nullptr;                       // the overlay over the view, a child of the window
     std::unique_ptr<WindowNotice> notice_;              // over the bottom of the page
+    std::unique_ptr<FindBar> findBar_;                  // over its top right, under the strip
+    std::unique_ptr<LinkTarget> linkTarget_;            // over its bottom left
     std::unique_ptr<MenuBar> menuBar_;                  // in the strip's menu slot
     std::unique_ptr<PageKeys> pageKeys_;
     std::unique_ptr<WholeViewRedraw> wholeViewRedraw_;  // no redraw of a part of the page only

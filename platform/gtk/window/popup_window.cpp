@@ -91,13 +91,15 @@ void GtkPopupWindow::close() {
     ended_(*this);
 }
 
-void GtkPopupWindow::chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) {
-    dialogs_->chooseFiles(multiple, std::move(done));
+void GtkPopupWindow::chooseFiles(const std::string& title, bool multiple,
+                                 std::function<void(ChosenFiles)> done) {
+    dialogs_->chooseFiles(title, multiple, std::move(done));
 }
 
-void GtkPopupWindow::chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+void GtkPopupWindow::chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                                        const std::string& folder,
                                         std::function<void(std::optional<std::string>)> done) {
-    dialogs_->chooseSaveLocation(suggestedName, folder, std::move(done));
+    dialogs_->chooseSaveLocation(title, suggestedName, folder, std::move(done));
 }
 
 gboolean GtkPopupWindow::deleteRequested(GtkWidget*, GdkEvent*, gpointer self) {

@@ -51,8 +51,9 @@ class GtkPopupWindow final : public PopupWindow, public Sweepable {
     void setTitle(const std::string& title) override;
     bool isActive() override;
     void close() override;
-    void chooseFiles(bool multiple, std::function<void(ChosenFiles)> done) override;
-    void chooseSaveLocation(const std::string& suggestedName, const std::string& folder,
+    void chooseFiles(const std::string& title, bool multiple, std::function<void(ChosenFiles)> done) override;
+    void chooseSaveLocation(const std::string& title, const std::string& suggestedName,
+                            const std::string& folder,
                             std::function<void(std::optional<std::string>)> done) override;
 
     // Puts it on the screen over the main window, with the focus; tells its events it is open.
