@@ -185,6 +185,7 @@ void AppDelegate::perform(Command command) {
             break;
         case Command::OpenDataFolder:
             openDataFolder();
+            break;
         case Command::Find:
             page_.find();
             break;

@@ -252,7 +252,6 @@ class FakeWindow final : public platform::Window {
     std::string title;
     std::vector<std::string> notices;                   // shown over the page, in turn
     std::vector<platform::AboutProgram> abouts;         // Help → About, in turn
-    std::vector<std::string> notices;                   // shown over the page, in turn
     std::vector<platform::NoticeButton> noticeButtons;  // of the last notice with buttons
     std::optional<platform::FindBarTexts> findBar;      // while the find bar is open
     std::optional<std::string> linkTarget;              // the link address shown
