@@ -2,10 +2,12 @@
 """What a screen reader finds in a running program, through the accessibility bus (AT-SPI).
     accessible.py names PROCESS-ID         prints "role: name" for every named object of the program's
                                             windows, one a line, in tree order
-    accessible.py where PROCESS-ID ROLE NAME
+    accessible.py where PROCESS-ID ROLE NAME [WINDOW-ROLE]
                                             prints "X Y", the screen point in the middle of the first
-                                            showing object with that role and name; exits 1 if none
+                                            showing object with that role and name (in a window of
+                                            WINDOW-ROLE, e.g. dialog, when given); exits 1 if none
 Exits 2 when the program is not on the accessibility bus."""
+import signal
 import sys
 
 import gi
@@ -44,6 +46,7 @@ def showing(node):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # a reader that has seen enough may go
     command, pid = sys.argv[1], int(sys.argv[2])
     app = program(pid)
     if app is None:
@@ -56,7 +59,11 @@ def main():
                 print(f"{node.get_role_name()}: {name}")
         return 0
     role, name = sys.argv[3], sys.argv[4]
-    for node in walk(app):
+    windows = [app]
+    if len(sys.argv) > 5:
+        windows = [app.get_child_at_index(i) for i in range(app.get_child_count())]
+        windows = [w for w in windows if w is not None and w.get_role_name() == sys.argv[5]]
+    for node in (node for window in windows for node in walk(window)):
         if node.get_role_name() == role and node.get_name() == name and showing(node):
             box = node.get_extents(Atspi.CoordType.SCREEN)
             print(box.x + box.width // 2, box.y + box.height // 2)

@@ -27,10 +27,11 @@ update-desktop-database "$XDG_DATA_HOME/applications"
 printf '[Default Applications]\ninode/directory=halvik-test-folders.desktop\n' >"$work/config/mimeapps.list"
 
 names() { "$here/accessible.py" names "$SHELL_PID"; }
-# choose ROLE NAME: clicks the middle of that object as a screen reader finds it (bounded: 10 s).
+# choose ROLE NAME [WINDOW-ROLE]: clicks the middle of that object as a screen reader finds it (in a
+# window of WINDOW-ROLE when given; bounded: 10 s).
 choose() {
-    wait_for 10 "$here/accessible.py" where "$SHELL_PID" "$1" "$2" >/dev/null || fail "no $1 \"$2\" shown"
-    xdotool mousemove $("$here/accessible.py" where "$SHELL_PID" "$1" "$2") click 1
+    wait_for 10 "$here/accessible.py" where "$SHELL_PID" "$@" >/dev/null || fail "no $1 \"$2\" shown"
+    xdotool mousemove $("$here/accessible.py" where "$SHELL_PID" "$@") click 1
 }
 
 start_shell "$program" "$work"
@@ -47,7 +48,7 @@ wait_for 10 about_shown || fail "About does not show version $version: $(names |
 names | grep -qx "label: Папка данных: $data" || fail "About does not name the data folder $data"
 names | grep -qx "Журнал: $data/app.log" || fail "About does not name the log $data/app.log"
 [ -n "${HALVIK_SCREENSHOTS:-}" ] && import -window root "$HALVIK_SCREENSHOTS/help-about.png"
-choose "push button" "Закрыть"
+choose "push button" "Закрыть" dialog  # the window's own close button has that name too
 about_gone() { ! dialog_window "$main" >/dev/null; }
 wait_for 10 about_gone || fail "About still shown after its Close button"
 

@@ -2,7 +2,7 @@
 # The window's top strip in the real program. The desktop's button layout (a settings.ini in the
 # program's own XDG config folder) puts the window buttons at the right end or the left end; the page
 # learns the strip's free band from its root element's custom properties before its own scripts run, and
-# again as the window is resized and put in full screen (fixture mode band). The four menus, opened and
+# again as the window is resized and put in full screen (fixture mode band). The five menus, opened and
 # closed over the demo CRM's page (Escape, a click elsewhere, sliding along the titles), leave the page
 # below them as it was, and hovering a window button (its tooltip over the page) leaves the window as it
 # was. With HALVIK_WM=none (no window manager) the full-screen step is left out.
@@ -138,7 +138,7 @@ titles=$(convert "$tmp/window.png" -crop "412x16+8+17" +repage -colorspace gray 
         dark = ($0 ~ /white|#FFFFFF|gray\(255\)/); x = $1 + 8
         if (dark) { if (start < 0 || x - last > 12) { if (start >= 0) print int((start + last) / 2); start = x } last = x }
     } BEGIN { start = -1 } END { if (start >= 0) print int((start + last) / 2) }')
-[ "$(echo "$titles" | wc -l)" = 4 ] || fail "menus: expected four titles in the strip, found at x: $(echo $titles)"
+[ "$(echo "$titles" | wc -l)" = 5 ] || fail "menus: expected five titles in the strip, found at x: $(echo $titles)"
 pointer_to() { xdotool mousemove $((wx + $1)) $((wy + 27)); }
 menu_open() { page_image "$tmp/open.png" && ! same_image "$tmp/before.png" "$tmp/open.png"; }
 page_back() { page_image "$tmp/after.png" && same_image "$tmp/before.png" "$tmp/after.png"; }
@@ -171,7 +171,7 @@ for title in $titles; do
     sleep 0.4
 done
 xdotool key Escape
-closed_as_before "sliding along the four titles"
+closed_as_before "sliding along the five titles"
 cp "$tmp/after.png" "$shots/strip-menus-closed-$wm.png"
-echo "menus ($wm): four menus opened and closed, and a slide along them, left the page as it was"
+echo "menus ($wm): five menus opened and closed, and a slide along them, left the page as it was"
 stop_shell_checked menus
