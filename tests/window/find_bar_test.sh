@@ -18,10 +18,6 @@ data=$work/data
 requests=$data/requests.log
 export XDG_DATA_HOME="$tmp/xdg-data" XDG_CACHE_HOME="$tmp/xdg-cache"
 
-seen() { grep -qsF "GET $1 " "$requests"; }
-expect() { wait_for 20 seen "$1" || fail "$2: no GET $1: $(grep -v '^GET /value' "$requests" | tail -n 5)"; }
-last_value() { sed -n 's|^GET /value?v=\([^&]*\)&n=[0-9]* .*|\1|p' "$requests" | tail -n 1; }
-value_is() { [ "$(last_value)" = "$1" ]; }
 type_text() { xdotool type --delay 40 "$1"; }
 keep_image() { [ -n "${HALVIK_SCREENSHOTS:-}" ] && cp "$1" "$HALVIK_SCREENSHOTS/$2"; return 0; }
 # bar_shown SHOT: an image of the window in SHOT, with the bar's dark count or typed text in its place at

@@ -16,13 +16,6 @@ data=$work/data
 requests=$data/requests.log
 export XDG_DATA_HOME="$tmp/xdg-data" XDG_CACHE_HOME="$tmp/xdg-cache"
 
-# seen PATH: the backend got GET PATH (a page's report, query included).
-seen() { grep -qsF "GET $1 " "$requests"; }
-# expect PATH LABEL: waits for GET PATH.
-expect() { wait_for 20 seen "$1" || fail "$2: no GET $1: $(grep -v '^GET /value' "$requests" | tail -n 5)"; }
-# last_value: the field's value in the page's last report of it.
-last_value() { sed -n 's|^GET /value?v=\([^&]*\)&n=[0-9]* .*|\1|p' "$requests" | tail -n 1; }
-value_is() { [ "$(last_value)" = "$1" ]; }
 pages_served() { grep -c '^GET / .*HalvikCRMApp' "$requests"; }
 type_text() { xdotool type --delay 40 "$1"; }
 

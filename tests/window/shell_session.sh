@@ -266,3 +266,12 @@ web_processes() {
     done
     return 0
 }
+
+# For tests whose fixture page reports to the backend's request log, $requests:
+# seen PATH: the backend got GET PATH (a page's report, query included).
+seen() { grep -qsF "GET $1 " "$requests"; }
+# expect PATH LABEL: waits for GET PATH.
+expect() { wait_for 20 seen "$1" || fail "$2: no GET $1: $(grep -v '^GET /value' "$requests" | tail -n 5)"; }
+# last_value: the field's value in the page's last report of it (GET /value?v=VALUE&n=N).
+last_value() { sed -n 's|^GET /value?v=\([^&]*\)&n=[0-9]* .*|\1|p' "$requests" | tail -n 1; }
+value_is() { [ "$(last_value)" = "$1" ]; }
