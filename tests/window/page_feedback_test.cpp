@@ -100,8 +100,19 @@ TEST_F(PageFeedbackWindow, FindCountsAsTheUserTypesStepsRoundTheEndsAndEscapeGiv
         EXPECT_TRUE(runUntil([&] { return count() == step.expected; }, 5)) << step.key << ": " << count();
     }
 
-    // Ctrl+A selects the field's text, not the page's, and typing replaces it.
+    // Ctrl+A selects the field's text, not the page's, and typing replaces it. Once in CI the selection was
+    // gone by the time the typing came: the page selects its match after the count is told, and a GTK entry
+    // drops its selection when another owner takes the primary one. Let the last match land first.
+    runUntil([] { return false; }, 0.5);
     ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            int start = 0, end = 0;
+            auto* field = GTK_EDITABLE(window().findBar().field());
+            return gtk_editable_get_selection_bounds(field, &start, &end) && start == 0 &&
+                   end == gtk_entry_get_text_length(GTK_ENTRY(field));
+        },
+        5));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "juice"}));
     EXPECT_TRUE(runUntil([&] { return count() == "1/1"; }, 10)) << count();
     EXPECT_EQ(selectAlls, 0);

@@ -77,6 +77,7 @@ refused https://example.invalid/frame && fail "frames: the foreign frame was ref
 echo "frames: a script's redirect and a refresh opened nothing and were logged; the foreign frame was let load"
 
 # One click, two foreign addresses asked for: the first goes, the second is logged. Then a plain link.
+# That click stops the page's own redirects first, so none of them can replace its second address.
 click_box 1
 wait_for 20 handed https://example.invalid/first || fail "double: the handler got '$(cat "$opened" 2>/dev/null)'"
 wait_for 10 refused https://example.invalid/second || fail "double: no log line for the second address"
@@ -84,7 +85,7 @@ click_box 0
 wait_for 20 handed https://example.invalid/clicked || fail "link: the handler got '$(cat "$opened")'"
 [ "$(cat "$opened")" = "$(printf 'https://example.invalid/first\nhttps://example.invalid/clicked')" ] ||
     fail "the handler got more than one address a click: $(cat "$opened")"
-# The script has gone on trying all along, and the page is still the same.
+# The script went on trying until that click, and the page is still the same.
 [ "$(refusals https://example.invalid/redirect)" -eq 1 ] || fail "redirect: logged $(refusals https://example.invalid/redirect) times"
 [ "$(shown /frames)" -eq 1 ] || fail "frames: the page showed again"
 echo "clicks: each handed over its first foreign address only; the redirect logged once"
