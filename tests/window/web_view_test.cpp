@@ -347,5 +347,56 @@ TEST_F(WebViewTest, TitleChangesAreReportedWithoutALoad) {
     EXPECT_EQ(events_.finishedTitles.size(), 1u);
 }
 
+// Spelling is off until first wanted: a field's first focus turns it on, even on a page that is no web
+// page; a web page's load turns it on by itself once the loop is idle. WebKit keeps one spell checker a
+// process, whatever the context: each test starts with it off.
+class LateSpellingTest : public ::testing::Test {
+  protected:
+    LateSpellingTest() {
+        webkit_web_context_set_spell_checking_enabled(webkit_web_context_get_default(), FALSE);
+        window_ = desktop_.createWindow({.title = "Halvik CRM", .contentWidth = 900, .contentHeight = 600},
+                                        {.applicationName = "HalvikCRMApp", .spellingLanguages = {"en_US"}},
+                                        events_.listeners());
+        window_->show();
+    }
+    WebKitWebView* view() { return dynamic_cast<platform::GtkWebView&>(window_->webView()).view(); }
+    bool spellingOn() {
+        return webkit_web_context_get_spell_checking_enabled(webkit_web_view_get_context(view()));
+    }
+    std::string title() {
+        const char* text = webkit_web_view_get_title(view());
+        return text != nullptr ? text : "";
+    }
+
+    testing::TempDir temp_;
+    testing::RecordingEvents events_;
+    platform::GtkDesktop desktop_{nullptr, temp_ / "settings.ini"};
+    std::unique_ptr<platform::Window> window_;
+};
+
+TEST_F(LateSpellingTest, AFieldsFirstFocusTurnsItOn) {
+    EXPECT_FALSE(spellingOn()) << "spelling was on before any page";
+    window_->webView().loadHtml(
+        "<!doctype html><input type=password id=p><textarea id=f></textarea>"
+        "<script>p.focus(); document.title = document.activeElement === p ? 'ready' : 'no focus'</script>");
+    ASSERT_TRUE(runUntil([&] { return title() == "ready"; })) << title();
+    // A status page's load and a password field are no reason for the dictionaries.
+    EXPECT_FALSE(runUntil([&] { return spellingOn(); }, 1.5)) << "spelling came on without a text field";
+    webkit_web_view_evaluate_javascript(view(), "f.focus()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(runUntil([&] { return spellingOn(); })) << "the text area's focus left spelling off";
+    const gchar* const* languages =
+        webkit_web_context_get_spell_checking_languages(webkit_web_view_get_context(view()));
+    ASSERT_NE(languages, nullptr);
+    EXPECT_STREQ(languages[0], "en_US");
+}
+
+TEST_F(LateSpellingTest, AWebPagesLoadTurnsItOnWithoutAField) {
+    LoopbackServer server(200, LoopbackServer::Mode::Answer, kServedPage);
+    EXPECT_FALSE(spellingOn());
+    window_->webView().loadUri(server.url());
+    ASSERT_TRUE(runUntil([&] { return title() == "served"; })) << title();
+    EXPECT_TRUE(runUntil([&] { return spellingOn(); })) << "spelling stayed off after the page had loaded";
+}
+
 }  // namespace
 }  // namespace halvik

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/gtk/web/compositing.h"
 #include "platform/gtk/web/editing.h"
 #include "platform/gtk/web/spelling_word.h"
 #include "platform/gtk/web/web_navigation_action.h"
@@ -77,17 +78,20 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
                                                                 nullptr);
     }
     webkit_settings_set_enable_back_forward_navigation_gestures(web, settings.backForwardGestures);
+    if (context != nullptr) {  // a pop-up's view has its opener's settings
+        if (const auto notice = chooseCompositing(web)) {
+            runGuarded("compositing notice", [&] { notices_.platformNotice(*notice); });
+        }
+    }
     if (!settings.drawsBackground) {
         const GdkRGBA clear{1.0, 1.0, 1.0, 0.0};
         webkit_web_view_set_background_color(view_.get(), &clear);
     }
-    // The context's, set once with the main view.
-    for (const auto& notice : context != nullptr ? setSpellChecking(webkit_web_view_get_context(view_.get()),
-                                                                    settings.spellingLanguages)
-                                                 : std::vector<std::string>{}) {
-        runGuarded("spelling notice", [&] { notices_.platformNotice(notice); });
-    }
     if (context != nullptr && !settings.spellingLanguages.empty()) {
+        // The context's, turned on by the main view when first wanted.
+        spelling_.emplace(view_.get(), settings.spellingLanguages, [this](const std::string& notice) {
+            runGuarded("spelling notice", [&] { notices_.platformNotice(notice); });
+        });
         selectWordsForSpelling(view_.get());
     }
     WebKitWebView* view = view_.get();
@@ -304,6 +308,11 @@ void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
         // The view's title property can lag behind the load; the page's own title cannot.
         webkit_web_view_evaluate_javascript(view, "document.title", -1, nullptr, nullptr,
                                             webView->pending_.get(), &GtkWebView::titleRead, webView);
+        const char* uri = webkit_web_view_get_uri(view);
+        if (webView->spelling_ && uri != nullptr &&
+            (g_str_has_prefix(uri, "http:") || g_str_has_prefix(uri, "https:"))) {
+            webView->spelling_->pageLoaded();
+        }
     }
 }
 

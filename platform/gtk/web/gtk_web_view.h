@@ -24,6 +24,7 @@
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/web/late_spelling.h"
 #include "platform/gtk/web/link_hover.h"
 #include "platform/gtk/web/main_page_filter.h"
 #include "platform/gtk/web/page_closing.h"
@@ -128,6 +129,7 @@ class GtkWebView final : public WebView {
     PageClosing closing_;
     WebContextMenu contextMenu_;
     MainPageFilter mainPageFilter_;
+    std::optional<LateSpelling> spelling_;  // the main view's only
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.

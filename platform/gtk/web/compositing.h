@@ -1,0 +1,27 @@
+// Whether the web view composites its page with GL. Where a GPU renders, compositing is what makes
+// scrolling and animations smooth; where the only GL is a software one (virtual machines, remote
+// desktops, Xvfb), it buys nothing and costs the page's web process some 80 MB of buffers. A machine
+// without a GPU render node (/dev/dri/renderD*) that this user may open has only software GL, so the view
+// draws without compositing there. WebKit's own variables (WEBKIT_DISABLE_COMPOSITING_MODE,
+// WEBKIT_FORCE_COMPOSITING_MODE) still decide when the environment sets them.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace halvik::platform {
+
+// Whether `dri` (/dev/dri) holds a render node this process may read and write.
+bool hasRenderNode(const std::filesystem::path& dri);
+
+// Whether the environment sets one of WebKit's own compositing variables.
+bool compositingChosenByEnvironment();
+
+// Sets `settings`' hardware acceleration policy for this machine, once per process (the decision is
+// kept); a line for the application log when the view draws without compositing.
+std::optional<std::string> chooseCompositing(WebKitSettings* settings);
+
+}  // namespace halvik::platform

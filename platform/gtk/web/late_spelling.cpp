@@ -1,0 +1,90 @@
+#include "platform/gtk/web/late_spelling.h"
+
+#include <utility>
+
+#include "platform/gtk/web/web_context.h"
+
+namespace halvik::platform {
+namespace {
+
+constexpr const char* kWorld = "halvik-spelling";
+constexpr const char* kHandler = "spellingWanted";
+
+// Once a document: the first focus of a field the spell checker reads. Its own world, so that a page's
+// scripts neither see nor trigger it.
+constexpr const char* kScript = R"JS((() => {
+  const noSpelling = new Set(['password', 'email', 'url', 'number', 'date', 'time', 'checkbox', 'radio',
+                              'button', 'submit', 'reset', 'file', 'range', 'color', 'hidden', 'image']);
+  const editable = (target) => target instanceof HTMLTextAreaElement ||
+      (target instanceof HTMLInputElement && !noSpelling.has(target.type)) ||
+      (target instanceof HTMLElement && target.isContentEditable);
+  const focused = (event) => {
+    if (!editable(event.target)) return;
+    removeEventListener('focusin', focused, true);
+    webkit.messageHandlers.spellingWanted.postMessage(null);
+  };
+  addEventListener('focusin', focused, true);
+})();)JS";
+
+// After a page's load the engine still lays out, paints and runs the page's first timers; the
+// dictionaries wait for that.
+constexpr guint kSettleMilliseconds = 300;
+
+}  // namespace
+
+LateSpelling::LateSpelling(WebKitWebView* view, std::vector<std::string> languages,
+                           std::function<void(const std::string&)> notice)
+    : view_(view), languages_(std::move(languages)), notice_(std::move(notice)) {
+    if (languages_.empty()) {
+        return;  // off, as WebKit's context starts
+    }
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
+    if (webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandler, kWorld)) {
+        focus_.emplace(manager, (std::string("script-message-received::") + kHandler).c_str(),
+                       G_CALLBACK(&LateSpelling::focusReported), this);
+        WebKitUserScript* script = webkit_user_script_new_for_world(
+            kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+            kWorld, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    }
+}
+
+LateSpelling::~LateSpelling() {
+    if (focus_) {
+        focus_.reset();
+        webkit_user_content_manager_unregister_script_message_handler_in_world(
+            webkit_web_view_get_user_content_manager(view_), kHandler, kWorld);
+    }
+}
+
+void LateSpelling::pageLoaded() {
+    if (on_ || languages_.empty() || idle_.active()) {
+        return;
+    }
+    idle_.reset(
+        g_timeout_add_full(G_PRIORITY_LOW, kSettleMilliseconds, &LateSpelling::settled, this, nullptr));
+}
+
+gboolean LateSpelling::settled(gpointer self) {
+    auto* spelling = static_cast<LateSpelling*>(self);
+    spelling->idle_.forget();
+    runGuarded("spelling after the load", [&] { spelling->turnOn(); });
+    return G_SOURCE_REMOVE;
+}
+
+void LateSpelling::focusReported(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+    runGuarded("spelling on focus", [&] { static_cast<LateSpelling*>(self)->turnOn(); });
+}
+
+void LateSpelling::turnOn() {
+    if (std::exchange(on_, true)) {
+        return;
+    }
+    idle_.remove();
+    for (const auto& line : setSpellChecking(webkit_web_view_get_context(view_), languages_)) {
+        notice_(line);
+    }
+}
+
+}  // namespace halvik::platform
