@@ -4,7 +4,9 @@ namespace halvik {
 
 void AppDelegate::applicationDidFinishLaunching() {
     // Titled in the language of this moment; a later change shows at the next start.
-    page_.attach(window_.build(buildMenuBar(), page_, page_, log_));
+    // The starting page from the view's first moment: the page's process starts while the window is built.
+    page_.attach(
+        window_.build(buildMenuBar(), page_, page_, log_, page_.statusDocument({StatusKind::Starting})));
     // The program's icon lies beside its resources: "<prefix>/share/icons".
     tray_.showItem(buildStatusItemMenu(), installation_.resourceDir
                                               ? (installation_.resourceDir->parent_path() / "icons").string()

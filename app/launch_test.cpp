@@ -27,6 +27,8 @@ TEST(Launch, WindowThenSigtermHandlingThenTheStartingPageThenOneProbeOfHome) {
     EXPECT_TRUE(shell.hasSignalSource());
     EXPECT_EQ(installed.fake.desktop.webView->htmlLoads,
               std::vector<std::string>{statusPageDocument(kStartingRu)});
+    // The same page from the view's first moment, so that the page's process starts with the window.
+    EXPECT_EQ(installed.fake.desktop.webView->settings.firstDocument, statusPageDocument(kStartingRu));
     EXPECT_EQ(installed.fake.probe.urls, std::vector<std::string>{"http://127.0.0.1:8780/"});
     EXPECT_EQ(installed.fake.probe.timeouts, std::vector<double>{1.0});
     // Nothing is started before the probe has answered.

@@ -359,6 +359,9 @@ struct WebViewSettings {
     std::vector<std::string> mainPageAddresses = {};
     // WebKit's web inspector: its context-menu item and Ctrl+Shift+I.
     bool developerTools = false;
+    // Loaded (as by WebView::loadHtml) as soon as the view exists, so that the page's process starts
+    // while the rest of the window is built. None: the view stays empty until its first load.
+    std::string firstDocument = {};
 };
 
 class WebView {

@@ -21,7 +21,8 @@ MainWindow::MainWindow(const Config& config, platform::Desktop& desktop, platfor
     : config_(config), desktop_(desktop), notes_(notes), scope_(queue) {}
 
 platform::Window& MainWindow::build(std::vector<platform::Menu> menus, platform::PageEvents& page,
-                                    platform::PageRequests& requests, platform::NoticeSink& notices) {
+                                    platform::PageRequests& requests, platform::NoticeSink& notices,
+                                    std::string firstDocument) {
     window_ = desktop_.createWindow({.title = "Halvik CRM",
                                      .contentWidth = kContentWidth,
                                      .contentHeight = kContentHeight,
@@ -32,7 +33,8 @@ platform::Window& MainWindow::build(std::vector<platform::Menu> menus, platform:
                                      .spellingLanguages = spellingLanguages(englishIn(config_.dataDir)),
                                      .notificationOrigins = {notificationOrigin(config_.port)},
                                      .mainPageAddresses = backendAddressPrefixes(config_.port),
-                                     .developerTools = config_.developerTools},
+                                     .developerTools = config_.developerTools,
+                                     .firstDocument = std::move(firstDocument)},
                                     {*this, page, requests, notices});
     if (!menus.empty()) {
         window_->setMenuBar(std::move(menus));

@@ -25,9 +25,10 @@ class MainWindow final : public platform::WindowEvents {
     MainWindow& operator=(const MainWindow&) = delete;
 
     // Makes the window, with `menus` in its strip and its page's events going to `page`, `requests` and
-    // `notices`, and shows it. Once per run.
+    // `notices`, and shows it, its view loading `firstDocument` from the start. Once per run.
     platform::Window& build(std::vector<platform::Menu> menus, platform::PageEvents& page,
-                            platform::PageRequests& requests, platform::NoticeSink& notices);
+                            platform::PageRequests& requests, platform::NoticeSink& notices,
+                            std::string firstDocument = {});
     // The window, null before build().
     platform::Window* window() const { return window_.get(); }
 

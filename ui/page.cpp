@@ -18,6 +18,14 @@
 
 namespace halvik {
 
+namespace {
+
+Wording wordingFor(const Config& config) {
+    return {englishIn(config.dataDir), config.port, displayedFolder(config.dataDir, config.homeDir)};
+}
+
+}  // namespace
+
 Page::Page(const Config& config, platform::Desktop& desktop, platform::MainQueue& queue, NoteSink& notes,
            PageListener& listener)
     : config_(config), desktop_(desktop), notes_(notes), listener_(listener), scope_(queue) {}
@@ -25,9 +33,11 @@ Page::Page(const Config& config, platform::Desktop& desktop, platform::MainQueue
 Page::~Page() = default;
 
 void Page::showStatus(const Status& status) {
-    const Wording wording{englishIn(config_.dataDir), config_.port,
-                          displayedFolder(config_.dataDir, config_.homeDir)};
-    loadStatusPage(statusText(status, wording));
+    loadStatusPage(statusText(status, wordingFor(config_)));
+}
+
+std::string Page::statusDocument(const Status& status) const {
+    return statusPageDocument(statusText(status, wordingFor(config_)));
 }
 
 void Page::loadStatusPage(const std::string& text) {

@@ -58,6 +58,8 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void attach(platform::Window& window) { window_ = &window; }
 
     void showStatus(const Status& status);
+    // The document showStatus() loads for `status`.
+    std::string statusDocument(const Status& status) const;
     // The backend's home page, after the check of the port's holder.
     void loadHome();
     // A CRM page reloads (after the check), a status page gives way to the home page.

@@ -102,6 +102,9 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
     connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(&GtkWebView::processTerminated),
                               this);
     connections_.emplace_back(view, "notify::title", G_CALLBACK(&GtkWebView::titleNotified), this);
+    if (context != nullptr && !settings.firstDocument.empty()) {
+        loadHtml(settings.firstDocument);
+    }
 }
 
 GtkWebView::~GtkWebView() {
