@@ -285,19 +285,22 @@ def kinds_table(folder):
                cell(values["shell typed"]), cell(values["bare typed"]),
                cell(values["shell typed"] - values["shell"] if grew else None, True)]
         print(f"| {title:<30} |" + "|".join(f" {c:>11} " for c in row) + "|")
+    busy = [foreign_runs(records, moment) for _, records, moment in columns]
+    if any(busy):
+        # PSS shares each page among all that map it: another WebKit program lowers these figures.
+        row = [f"{n} of {len(records)}" for n, (_, records, _) in zip(busy, columns)]
+        row = row[:2] + [""] + row[2:] + [""]
+        print(f"| {'runs with other WebKit':<30} |" + "|".join(f" {c:>11} " for c in row) + "|")
     print("  (N / M): processes of the kind in the shell's tree / the bare window's; typed: 5 s after a word was"
           " typed into the page's text field; typed-home: the shell's change")
-    foreign_note(shell + bare)
+    if any(busy):
+        print("  WARNING: other programs mapped WebKitGTK during some runs; their share of its pages is missing"
+              " from those runs' figures: measure on a quiet machine")
 
 
-def foreign_note(records):
-    """Says when other programs mapped WebKitGTK during measurements: PSS was then lower than on a quiet
-    machine, by the share of the library pages they took."""
-    moments = [r[key][1] for r in records for key in r if key.endswith(".foreign")]
-    busy = sum(1 for n in moments if n)
-    if busy:
-        print(f"  WARNING: other processes mapped WebKitGTK during {busy} of {len(moments)} measurements "
-              f"(up to {max(moments)}); their share of its pages is missing from those figures")
+def foreign_runs(records, moment):
+    """How many of records had other processes mapping WebKitGTK at moment."""
+    return sum(1 for r in records if r.get(f"{moment}.foreign", (0, 0))[1])
 
 
 def cost_lines(folder):
@@ -306,11 +309,10 @@ def cost_lines(folder):
         return
     print("Feature cost: one run each with a feature turned off or forced, against the medians above"
           " (MB of PSS; a minus sign: the feature costs that much in the normal run):")
-    foreign_note([read_record(path) for path in costs])
     for path in costs:
         record = read_record(path)
         if "note" in record:
-            print(f"  {record['label']:<34} skipped: {record['note']}")
+            print(f"  {record['label']:<20} skipped: {record['note']}")
             continue
         base = counted(folder, record["against"])
         startup = statistics.median(r["startup"] for r in base)
@@ -328,8 +330,10 @@ def cost_lines(folder):
             theirs = median_mb(base, f"home.{key}") or 0.0
             mine = record.get(f"home.{key}", (0, 0))[0] / 1024
             by_kind.append(f"{title} {mine - theirs:+.1f}")
-        print(f"  {record['label']:<34} vs {record['against']}: {';  '.join(parts)};  by process: "
-              f"{', '.join(by_kind)}")
+        busy = max(record.get(f"{moment}.foreign", (0, 0))[1] for moment in ("home", "typed"))
+        warning = f";  WARNING: {busy} other WebKit processes running" if busy else ""
+        print(f"  {record['label']:<20} vs {record['against']}: {';  '.join(parts)};  by process: "
+              f"{', '.join(by_kind)}{warning}")
 
 
 def gone(pid):
