@@ -14,9 +14,22 @@
                                        starts with one of them. The last line: "total NS PERCENT"
   proc_tools.py stop PID [SECONDS]     SIGTERM to PID, then seconds until it is gone (a zombie counts as
                                        gone); exits 1 if it is still there after SECONDS (15)
+  proc_tools.py split PID PREFIX       PSS of PID's tree by process kind, "PREFIX.ROW KB COUNT" a line:
+                                       total, ui (PID itself) and its mappings (ui.heap, ui.libraries,
+                                       ui.files, ui.shared), web, network, sandbox (bwrap, xdg-dbus-proxy)
+                                       and other.NAME for anything else in the tree; PREFIX.foreign
+                                       counts the processes outside it that map WebKitGTK too
+  proc_tools.py kinds FOLDER           the table of bench/run's counted runs by process kind: medians of
+                                       the records FOLDER/shell.N and FOLDER/bare.N (N from 1)
+  proc_tools.py costs FOLDER           a line for each FOLDER/cost.* record against the medians of the
+                                       counted runs of the contender it names
+A record holds "startup SECONDS" and the lines of split, prefixes "home" (5 s after the home page's
+load event) and "typed" (after a word was typed into the page's text field).
 """
+import glob
 import os
 import signal
+import statistics
 import sys
 import time
 
@@ -119,6 +132,210 @@ def idle_table(root, seconds, only):
     return total
 
 
+def mapping_kind(name):
+    """Where a mapping of /proc/PID/smaps goes in the UI process's split, by its path or [name]."""
+    if name.startswith(("/memfd:", "/dev/", "/SYSV", "/drm", "/i915")) or name.endswith("(deleted)"):
+        return "shared"
+    if name.startswith("/"):
+        base = name.rsplit("/", 1)[-1]
+        return "libraries" if ".so" in base else "files"
+    # [heap], [stack], [anon:...] and nameless mappings: the process's own memory.
+    return "heap"
+
+
+def mapping_pss(pid):
+    """PSS in KB of PID's mappings by mapping_kind, or {} once it is gone."""
+    sizes = {}
+    kind = "heap"
+    try:
+        with open(f"/proc/{pid}/smaps", encoding="utf-8", errors="replace") as f:
+            for line in f:
+                fields = line.split(None, 5)
+                if len(fields) >= 5 and "-" in fields[0] and ":" in fields[3]:
+                    kind = mapping_kind(fields[5].strip() if len(fields) > 5 else "")
+                elif fields and fields[0] == "Pss:":
+                    sizes[kind] = sizes.get(kind, 0) + int(fields[1])
+    except OSError:
+        return {}
+    return sizes
+
+
+def process_kind(pid, root):
+    if pid == root:
+        return "ui"
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            program = f.read().split(b"\0")[0].decode(errors="replace").rsplit("/", 1)[-1]
+    except OSError:
+        return None
+    if program == "WebKitWebProcess":
+        return "web"
+    if program == "WebKitNetworkProcess":
+        return "network"
+    if program in ("bwrap", "xdg-dbus-proxy"):
+        return "sandbox"
+    return "other." + (program or "?")
+
+
+def split(root, prefix):
+    rows = {}
+
+    def add(row, kb):
+        size, count = rows.get(row, (0, 0))
+        rows[row] = (size + kb, count + 1)
+
+    for pid in tree(root):
+        kind, kb = process_kind(pid, root), pss_kb(pid)
+        if kind is None or kb is None:
+            continue
+        add("total", kb)
+        add(kind, kb)
+        if kind == "ui":
+            for part, part_kb in mapping_pss(pid).items():
+                add("ui." + part, part_kb)
+    for row, (kb, count) in rows.items():
+        print(f"{prefix}.{row} {kb} {count}")
+    print(f"{prefix}.foreign 0 {len(foreign_webkit(root))}")
+
+
+def foreign_webkit(root):
+    """Processes outside root's tree that map WebKitGTK: they share its pages and lower its PSS."""
+    ours = set(tree(root))
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) not in ours:
+            try:
+                with open(f"/proc/{entry}/maps", encoding="utf-8", errors="replace") as f:
+                    if "libwebkit2gtk" in f.read():
+                        found.append(int(entry))
+            except OSError:
+                continue
+    return found
+
+
+def read_record(path):
+    """A record of bench/run: {"startup": seconds, "home.ui": (kb, count), ..., "label": text}."""
+    record = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            key, _, value = line.strip().partition(" ")
+            if key in ("label", "against", "note"):
+                record[key] = value
+            elif key == "startup":
+                record[key] = float(value)
+            elif key:
+                kb, count = value.split()
+                record[key] = (int(kb), int(count))
+    return record
+
+
+def counted(folder, name):
+    return [read_record(path) for path in sorted(glob.glob(os.path.join(folder, f"{name}.[0-9]*")))]
+
+
+def median_mb(records, key):
+    """The median over records of key's KB in MB (a record without the key counts 0), None if none have it."""
+    if not any(key in r for r in records):
+        return None
+    return statistics.median(r.get(key, (0, 0))[0] for r in records) / 1024
+
+
+def median_count(records, key):
+    counts = [r[key][1] for r in records if key in r]
+    return round(statistics.median(counts)) if counts else 0
+
+
+KIND_ROWS = [("ui", "UI process"), ("ui.heap", "  heap and anonymous"), ("ui.libraries", "  libraries (.so)"),
+             ("ui.files", "  other files (fonts, data)"), ("ui.shared", "  shared memory"),
+             ("web", "web process"), ("network", "network process"), ("sandbox", "sandbox helpers")]
+
+
+def kind_rows(records):
+    """The rows of the per-process tables: (key suffix, title), the other.* kinds any record has included."""
+    others = sorted({key.split(".", 1)[1] for r in records for key in r
+                     if key.split(".", 1)[-1].startswith("other.")})
+    return KIND_ROWS + [(key, key.split(".", 1)[1]) for key in others] + [("total", "total")]
+
+
+def kinds_table(folder):
+    shell, bare = counted(folder, "shell"), counted(folder, "bare")
+    if not shell or not bare:
+        sys.exit("kinds: no counted records in " + folder)
+    columns = [("shell", shell, "home"), ("bare", bare, "home"), ("shell typed", shell, "typed"),
+               ("bare typed", bare, "typed")]
+
+    def cell(value, signed=False):
+        return "-" if value is None else (f"{value:+.1f}" if signed else f"{value:.1f}")
+
+    print(f"PSS by process kind, MB (medians over {len(shell)} counted runs; each row its own median, so a "
+          f"column's rows need not add up to its total):")
+    titles = ["shell", "bare", "shell-bare", "shell typed", "bare typed", "typed-home"]
+    print(f"| {'process':<30} |" + "|".join(f" {t:>11} " for t in titles) + "|")
+    print(f"|{'-' * 32}|" + "|".join("-" * 13 for _ in titles) + "|")
+    for key, title in kind_rows(shell + bare):
+        values = {label: median_mb(records, f"{moment}.{key}") for label, records, moment in columns}
+        count = median_count(shell, f"home.{key}")
+        if key in ("web", "network", "sandbox") or key.startswith("other."):
+            title = f"{title} ({count} / {median_count(bare, f'home.{key}')})"
+        # A kind only one side has counts 0 on the other.
+        both = values["shell"] is not None or values["bare"] is not None
+        grew = values["shell typed"] is not None and values["shell"] is not None
+        row = [cell(values["shell"]), cell(values["bare"]),
+               cell((values["shell"] or 0) - (values["bare"] or 0) if both else None, True),
+               cell(values["shell typed"]), cell(values["bare typed"]),
+               cell(values["shell typed"] - values["shell"] if grew else None, True)]
+        print(f"| {title:<30} |" + "|".join(f" {c:>11} " for c in row) + "|")
+    busy = [foreign_runs(records, moment) for _, records, moment in columns]
+    if any(busy):
+        # PSS shares each page among all that map it: another WebKit program lowers these figures.
+        row = [f"{n} of {len(records)}" for n, (_, records, _) in zip(busy, columns)]
+        row = row[:2] + [""] + row[2:] + [""]
+        print(f"| {'runs with other WebKit':<30} |" + "|".join(f" {c:>11} " for c in row) + "|")
+    print("  (N / M): processes of the kind in the shell's tree / the bare window's; typed: 5 s after a word was"
+          " typed into the page's text field; typed-home: the shell's change")
+    if any(busy):
+        print("  WARNING: other programs mapped WebKitGTK during some runs; their share of its pages is missing"
+              " from those runs' figures: measure on a quiet machine")
+
+
+def foreign_runs(records, moment):
+    """How many of records had other processes mapping WebKitGTK at moment."""
+    return sum(1 for r in records if r.get(f"{moment}.foreign", (0, 0))[1])
+
+
+def cost_lines(folder):
+    costs = sorted(glob.glob(os.path.join(folder, "cost.*")))
+    if not costs:
+        return
+    print("Feature cost: one run each with a feature turned off or forced, against the medians above"
+          " (MB of PSS; a minus sign: the feature costs that much in the normal run):")
+    for path in costs:
+        record = read_record(path)
+        if "note" in record:
+            print(f"  {record['label']:<20} skipped: {record['note']}")
+            continue
+        base = counted(folder, record["against"])
+        startup = statistics.median(r["startup"] for r in base)
+        parts = [f"start-up {record['startup']:.3f} s ({record['startup'] - startup:+.3f} s)"]
+        for moment, title in (("home", "PSS"), ("typed", "typed")):
+            total = median_mb(base, f"{moment}.total")
+            if f"{moment}.total" not in record or total is None:
+                parts.append(f"{title} -")
+                continue
+            mine = record[f"{moment}.total"][0] / 1024
+            parts.append(f"{title} {mine:.1f} MB ({mine - total:+.1f})")
+        by_kind = []
+        for key, title in (("ui", "UI"), ("ui.heap", "UI heap"), ("web", "web"), ("network", "network"),
+                           ("sandbox", "sandbox")):
+            theirs = median_mb(base, f"home.{key}") or 0.0
+            mine = record.get(f"home.{key}", (0, 0))[0] / 1024
+            by_kind.append(f"{title} {mine - theirs:+.1f}")
+        busy = max(record.get(f"{moment}.foreign", (0, 0))[1] for moment in ("home", "typed"))
+        warning = f";  WARNING: {busy} other WebKit processes running" if busy else ""
+        print(f"  {record['label']:<20} vs {record['against']}: {';  '.join(parts)};  by process: "
+              f"{', '.join(by_kind)}{warning}")
+
+
 def gone(pid):
     fields = stat_fields(pid)
     return fields is None or fields[0] in ("Z", "X")
@@ -130,8 +347,16 @@ def main(argv):
         with open(argv[2], "a", encoding="ascii") as f:
             f.write(f"{time.monotonic():.6f}\n")
         os.execvp(argv[3], argv[3:])
+    if command == "kinds":
+        kinds_table(argv[2])
+        return 0
+    if command == "costs":
+        cost_lines(argv[2])
+        return 0
     pid = int(argv[2])
-    if command == "tree":
+    if command == "split":
+        split(pid, argv[3])
+    elif command == "tree":
         print("\n".join(map(str, tree(pid))))
     elif command == "pss":
         sizes = [kb for kb in map(pss_kb, tree(pid)) if kb is not None]
