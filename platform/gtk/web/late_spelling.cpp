@@ -42,15 +42,15 @@ LateSpelling::LateSpelling(WebKitWebView* view, std::vector<std::string> languag
     if (webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandler, kWorld)) {
         focus_.emplace(manager, (std::string("script-message-received::") + kHandler).c_str(),
                        G_CALLBACK(&LateSpelling::focusReported), this);
-        WebKitUserScript* script = webkit_user_script_new_for_world(
-            kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-            kWorld, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager, script);
-        webkit_user_script_unref(script);
+        focusScript_.reset(webkit_user_script_new_for_world(kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                            kWorld, nullptr, nullptr));
+        webkit_user_content_manager_add_script(manager, focusScript_.get());
     }
 }
 
 LateSpelling::~LateSpelling() {
+    dropFocusScript();
     if (focus_) {
         focus_.reset();
         webkit_user_content_manager_unregister_script_message_handler_in_world(
@@ -77,11 +77,21 @@ void LateSpelling::focusReported(WebKitUserContentManager*, WebKitJavascriptResu
     runGuarded("spelling on focus", [&] { static_cast<LateSpelling*>(self)->turnOn(); });
 }
 
+void LateSpelling::dropFocusScript() {
+    if (focusScript_) {
+        webkit_user_content_manager_remove_script(webkit_web_view_get_user_content_manager(view_),
+                                                  focusScript_.get());
+        focusScript_.reset();
+    }
+}
+
 void LateSpelling::turnOn() {
     if (std::exchange(on_, true)) {
         return;
     }
     idle_.remove();
+    // Pages to come need not report their fields any more.
+    dropFocusScript();
     for (const auto& line : setSpellChecking(webkit_web_view_get_context(view_), languages_)) {
         notice_(line);
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gtk/runtime/glib_handles.h"
+#include "platform/gtk/web/user_script.h"
 
 namespace halvik::platform {
 
@@ -29,10 +30,10 @@ class LateSpelling {
 
     // A web page (not a status page) has finished loading: spelling comes on when the loop is idle.
     void pageLoaded();
-    bool on() const { return on_; }
 
   private:
     void turnOn();
+    void dropFocusScript();
     static void focusReported(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
     static gboolean settled(gpointer self);
 
@@ -41,6 +42,7 @@ class LateSpelling {
     std::function<void(const std::string&)> notice_;
     bool on_ = false;
     std::optional<SignalConnection> focus_;
+    UserScriptPtr focusScript_;  // in the view's pages until spelling is on
     SourceHandle idle_;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
+#include "platform/gtk/web/user_script.h"
 
 namespace halvik::platform {
 
@@ -30,16 +31,12 @@ class TitlebarAreaScript {
     void setBand(const Rect& band);
 
   private:
-    struct UserScriptUnref {
-        void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
-    };
-
     void apply();
     static void zoomChanged(GObject*, GParamSpec*, gpointer self);
 
     WebKitWebView* view_;
     GObjectPtr<WebKitUserContentManager> manager_;
-    std::unique_ptr<WebKitUserScript, UserScriptUnref> script_;  // in manager_ while held
+    UserScriptPtr script_;  // in manager_ while held
     std::optional<Rect> band_;
     std::string applied_;  // the text of script_
     SignalConnection zoom_;
