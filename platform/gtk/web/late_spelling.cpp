@@ -26,9 +26,9 @@ constexpr const char* kScript = R"JS((() => {
   addEventListener('focusin', focused, true);
 })();)JS";
 
-// After a page's load the engine still lays out, paints and runs the page's first timers; the
-// dictionaries wait for that.
-constexpr guint kSettleMilliseconds = 300;
+// Loading the dictionaries holds the main loop for a tenth of a second (far longer under the sanitizers):
+// not in the first seconds after the page shows, when the user's first clicks, keys or a quit come.
+constexpr guint kSettleMilliseconds = 3000;
 
 }  // namespace
 
