@@ -70,6 +70,9 @@ struct PopupRequest {
     NavigationRequest navigation;  // its url is always there
     bool byScript = false;         // window.open, not a link or form with a new-window target
     bool addressAtOpen = false;    // given to window.open, not to the empty window later
+    // An empty window whose document the script wrote itself (a print preview): it has no address to
+    // load anywhere else, and its url is about:blank.
+    bool written = false;
     PopupFeatures features;
 };
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace halvik::testing {
@@ -282,11 +284,50 @@ void FakeWebView::print() {
 
 void FakeWebView::askToClose(std::function<void(bool agreed)> answer) {
     desktop_.effects.push_back("ask to close");
-    if (!unsavedEdits || page == nullptr) {
-        answer(true);
+    if (busy) {
+        closeAsksWaiting.push_back(std::move(answer));
         return;
     }
-    page->leaveAsked([answer = std::move(answer)](bool leave) { answer(leave); });
+    if (!unsavedEdits || page == nullptr) {
+        answer(true);
+        if (closedByPage) {
+            closedByPage();
+        }
+        return;
+    }
+    page->leaveAsked([this, answer = std::move(answer)](bool leave) {
+        answer(leave);
+        if (leave && closedByPage) {
+            closedByPage();
+        }
+    });
+}
+
+void FakeDownload::saveTo(const std::string& path) {
+    if (std::exchange(decided_, true)) {
+        return;
+    }
+    const std::filesystem::path chosen(path);
+    const std::filesystem::path partial = chosen.parent_path() / ("." + chosen.filename().string() + ".part");
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << bytes_;
+        if (!out.flush()) {
+            std::filesystem::remove(partial);
+            requests_.downloadFailed(path, "cannot write");
+            return;
+        }
+    }
+    std::filesystem::permissions(partial,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::error_code failure;
+    std::filesystem::rename(partial, chosen, failure);
+    if (failure) {
+        std::filesystem::remove(partial);
+        requests_.downloadFailed(path, failure.message());
+        return;
+    }
+    requests_.downloadFinished(path);
 }
 
 void FakeWebView::edit(platform::EditCommand command) {

@@ -186,13 +186,18 @@ class FakeWebView final : public platform::WebView {
     void setZoom(double factor) override;
     void print() override;
     // Each ask is an "ask to close" effect. A page without unsaved edits agrees at once; one with them asks
-    // `page` (PageEvents::leaveAsked), as WebKit does, and agrees when the answer is to leave.
+    // `page` (PageEvents::leaveAsked), as WebKit does, and agrees when the answer is to leave. A page that
+    // agrees lets go of its view, as WebKit's does: `closedByPage` runs after the answer.
     void askToClose(std::function<void(bool agreed)> answer) override;
     void download(const std::string& uri) override { downloads.push_back(uri); }
 
     const platform::WebViewSettings settings;
     platform::PageEvents* page = nullptr;  // set by the window that holds the view
+    std::function<void()> closedByPage;    // set by a pop-up window: its page closing closes it
     bool unsavedEdits = false;
+    // A page busy in a script: asks to close wait here for the test to answer them (or never).
+    bool busy = false;
+    std::vector<std::function<void(bool agreed)>> closeAsksWaiting;
     std::vector<std::string> htmlLoads;
     std::vector<std::string> uriLoads;
     std::vector<std::string> downloads;        // addresses fetched as downloads
@@ -202,6 +207,25 @@ class FakeWebView final : public platform::WebView {
 
   private:
     FakeDesktop& desktop_;
+};
+
+// A download of fixed bytes, as WebKit's behaves once the platform has given it a destination: the bytes
+// land in a private temporary beside the chosen path and take its place only once all of them are
+// written, so that a file already there is replaced whole or not at all; a cancel touches nothing. The
+// end is reported to `requests`, as the real view's downloads are.
+class FakeDownload final : public platform::Download {
+  public:
+    FakeDownload(platform::PageRequests& requests, std::string suggestedName, std::string bytes)
+        : requests_(requests), suggestedName_(std::move(suggestedName)), bytes_(std::move(bytes)) {}
+    std::string suggestedFileName() override { return suggestedName_; }
+    void saveTo(const std::string& path) override;
+    void cancel() override { decided_ = true; }
+
+  private:
+    platform::PageRequests& requests_;
+    std::string suggestedName_;
+    std::string bytes_;
+    bool decided_ = false;
 };
 
 // A window on a virtual screen: center() uses the desktop's visible screen frame, toggleFullScreen()
@@ -351,6 +375,7 @@ class FakePopupWindow final : public platform::PopupWindow {
   public:
     explicit FakePopupWindow(platform::PopupEvents& events) : events(events) {
         view.page = &events;
+        view.closedByPage = [this] { close(); };
         events.popupOpened(*this);
     }
     FakeWebView& webView() override { return view; }

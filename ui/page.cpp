@@ -10,7 +10,6 @@
 #include "ui/context_menu.h"
 #include "ui/navigation.h"
 #include "ui/permissions.h"
-#include "ui/popup_page.h"
 #include "ui/popup_rule.h"
 #include "ui/status_page.h"
 #include "ui/status_texts.h"
@@ -28,7 +27,12 @@ Wording wordingFor(const Config& config) {
 
 Page::Page(const Config& config, platform::Desktop& desktop, platform::MainQueue& queue, NoteSink& notes,
            PageListener& listener)
-    : config_(config), desktop_(desktop), notes_(notes), listener_(listener), scope_(queue) {}
+    : config_(config),
+      desktop_(desktop),
+      notes_(notes),
+      listener_(listener),
+      popups_(*this, queue, notes),
+      scope_(queue) {}
 
 Page::~Page() = default;
 
@@ -143,28 +147,24 @@ void Page::linkHovered(const std::optional<std::string>& url) {
 }
 
 void Page::askToLeave(std::function<void(bool agreed)> done) {
-    askToLeaveFrom(0, std::move(done));
+    // One question at a time: the pop-ups first, then the main page.
+    popups_.askToLeave(scope_.guard(std::function<void(bool)>([this, done = std::move(done)](bool agreed) {
+        if (agreed) {
+            askMainPageToLeave(done);
+        } else {
+            done(false);
+        }
+    })));
 }
 
-void Page::askToLeaveFrom(std::size_t popup, std::function<void(bool agreed)> done) {
-    // One question at a time: the pop-ups first, then the main page. The list is read again at each
-    // step, since a pop-up may close meanwhile.
-    const auto popups = popupViews();
-    platform::WebView* next = popup < popups.size() ? popups[popup] : view();
-    if (next == nullptr) {
+void Page::askMainPageToLeave(std::function<void(bool agreed)> done) {
+    auto* web = view();
+    if (web == nullptr) {
         scope_.post([done] { done(true); });
         return;
     }
-    const bool last = popup >= popups.size();
-    next->askToClose([this, popup, last, done = std::move(done)](bool agreed) {
-        scope_.post([this, popup, last, done, agreed] {
-            if (!agreed || last) {
-                done(agreed);
-            } else {
-                askToLeaveFrom(popup + 1, done);
-            }
-        });
-    });
+    web->askToClose(
+        [this, done = std::move(done)](bool agreed) { scope_.post([done, agreed] { done(agreed); }); });
 }
 
 void Page::leaveAsked(std::function<void(bool leave)> answer) {
@@ -325,71 +325,27 @@ void Page::pageMenuHandOut(const platform::NavigationRequest& request, HandOuts&
 }
 
 platform::PopupPlacement Page::placePopup(const platform::PopupRequest& request) {
-    using Kind = platform::PopupPlacement::Kind;
     if (popupPlace(request, config_.port) == PopupPlace::InPlace) {
         return {};
     }
-    if (popupViews().size() >= kMaxPopupWindows) {
-        // A script opening windows in a loop must not fill the screen, nor the log.
-        if (!std::exchange(popupRefusalNoted_, true)) {
-            notes_.note("pop-up window refused: " + std::to_string(kMaxPopupWindows) +
-                        " are open already: " + request.navigation.url.value_or(""));
-        }
-        return {Kind::Refused};
-    }
-    auto& popup = popups_.emplace_back(
-        std::make_unique<PopupPage>(*this, notes_, [this](PopupPage& gone) { popupGone(gone); }));
-    return {Kind::OwnWindow, popup.get()};
-}
-
-void Page::popupGone(PopupPage& popup) {
-    popupRefusalNoted_ = false;
-    // Dropped later: the window reports its end from inside the popup's own calls.
-    scope_.post([this, gone = &popup] {
-        std::erase_if(popups_, [gone](const auto& held) { return held.get() == gone; });
-    });
+    return popups_.open(request);
 }
 
 void Page::closePopups() {
-    // Each close reports at once and changes what is open: walk a copy.
-    std::vector<platform::PopupWindow*> open;
-    for (const auto& popup : popups_) {
-        if (popup->window() != nullptr) {
-            open.push_back(popup->window());
-        }
-    }
-    for (auto* window : open) {
-        window->close();
-    }
+    popups_.closeAll();
 }
 
 bool Page::closeFocusedPopup() {
-    for (const auto& popup : popups_) {
-        if (auto* window = popup->window(); window != nullptr && window->isActive()) {
-            window->close();
-            return true;
-        }
-    }
-    return false;
+    return popups_.closeFocused();
 }
 
 std::vector<platform::WebView*> Page::popupViews() const {
-    std::vector<platform::WebView*> views;
-    for (const auto& popup : popups_) {
-        if (auto* window = popup->window()) {
-            views.push_back(&window->webView());
-        }
-    }
-    return views;
+    return popups_.views();
 }
 
 platform::WebView* Page::commandedView() {
-    for (const auto& popup : popups_) {
-        if (auto* window = popup->window(); window != nullptr && window->isActive()) {
-            return &window->webView();
-        }
-    }
-    return view();
+    auto* focused = popups_.focusedView();
+    return focused != nullptr ? focused : view();
 }
 
 void Page::provisionalLoadFailed(platform::LoadFailure kind) {

@@ -5,9 +5,9 @@
 // their outcome in the language of the moment, keeps the window's title from the page's, answers the
 // page's upload fields, downloads, permission requests and notification clicks, zooms and prints the CRM's
 // pages (never a status page), and asks the user before a page with unsaved edits is left. A script's
-// pop-up that asks to be a window (ui/popup_rule.h) gets one, up to kMaxPopupWindows at a time; the menu's
-// page commands act on the pop-up window that has the focus, else on the main one. Owned by the hub,
-// which attaches the window once it is built; main thread only.
+// pop-up that asks to be a window (ui/popup_rule.h) gets one (ui/popup_windows.h); the menu's page
+// commands act on the pop-up window that has the focus, else on the main one. Owned by the hub, which
+// attaches the window once it is built; main thread only.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,9 @@
 #include "platform/platform.h"
 #include "platform/task_scope.h"
 #include "ui/hand_outs.h"
+#include "ui/popup_windows.h"
 
 namespace halvik {
-
-class PopupPage;
 
 class PageListener {
   public:
@@ -51,7 +50,7 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     ~Page() override;
 
     // Pop-up windows open at one time; a script's pop-up beyond them is refused.
-    static constexpr std::size_t kMaxPopupWindows = 4;
+    static constexpr std::size_t kMaxPopupWindows = PopupWindows::kMaxOpen;
 
     // The window whose web view shows the pages; it must outlive this object. Before it, commands do
     // nothing and status pages have nowhere to go.
@@ -132,12 +131,11 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     void notificationActivated() override;
 
   private:
-    void askToLeaveFrom(std::size_t popup, std::function<void(bool agreed)> done);
+    void askMainPageToLeave(std::function<void(bool agreed)> done);
     platform::WebView* view() { return window_ != nullptr ? &window_->webView() : nullptr; }
     // The view the menu's page commands act on: the focused pop-up window's, else the main one's.
     platform::WebView* commandedView();
     void handOver(const platform::NavigationRequest& request, HandOuts& handOuts);
-    void popupGone(PopupPage& popup);
     void handOutFailed(const std::string& url, const std::string& reason);
     void letThrough(const platform::NavigationRequest& request);
     // The decision that let `request.url` through, taken from the list; `request` when there was none.
@@ -160,9 +158,7 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     std::deque<platform::NavigationRequest> letThrough_;
     // Inside a navigation decision, where a new load must wait until the decision has been given.
     bool deciding_ = false;
-    // Open pop-up windows, and closed ones until the queue drops them.
-    std::vector<std::unique_ptr<PopupPage>> popups_;
-    bool popupRefusalNoted_ = false;  // since the pop-up windows last ran out
+    PopupWindows popups_;
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
     platform::TaskScope scope_;
 };

@@ -100,6 +100,55 @@ TEST_F(PagePopups, LeavingAsksThePopupsPagesFirstAndTheFirstStayEndsTheRound) {
     EXPECT_EQ(asks(rig.fake.desktop), 1);
 }
 
+// A pop-up whose page agrees closes (its page lets go of it), and the round goes on to the next one all
+// the same: a picker left untouched must not let a note with a draft close without its question.
+TEST_F(PagePopups, APopupThatAgreesAndClosesDoesNotLetTheNextOneGoUnasked) {
+    ASSERT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
+    auto& picker = last();
+    ASSERT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
+    auto& note = last();
+    note.view.unsavedEdits = true;
+
+    std::optional<bool> agreed;
+    rig.window().alertAnswers = {1};  // Stay, on the note's question
+    rig.page.askToLeave([&](bool answer) { agreed = answer; });
+    rig.fake.queue.drain();
+    EXPECT_TRUE(picker.closed);
+    EXPECT_EQ(rig.window().alerts.size(), 1u);
+    EXPECT_EQ(agreed, false);
+    EXPECT_FALSE(note.closed);
+}
+
+// A pop-up that goes while its answer is awaited (the user closes it, its web process ends) has nothing
+// left to lose: the round goes on, and an answer that still comes later changes nothing.
+TEST_F(PagePopups, APopupClosedWhileItsAnswerIsAwaitedLetsTheRoundGoOn) {
+    ASSERT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
+    auto& busy = last();
+    busy.view.busy = true;
+    ASSERT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
+    auto& after = last();
+    after.view.unsavedEdits = true;
+
+    int answers = 0;
+    std::optional<bool> agreed;
+    rig.window().alertAnswers = {0};  // leave the second pop-up's page
+    rig.page.askToLeave([&](bool answer) {
+        ++answers;
+        agreed = answer;
+    });
+    rig.fake.queue.drain();
+    ASSERT_EQ(busy.view.closeAsksWaiting.size(), 1u);
+    EXPECT_FALSE(agreed.has_value());
+
+    busy.close();
+    rig.fake.queue.drain();
+    EXPECT_EQ(rig.window().alerts.size(), 1u);  // the next pop-up was asked
+    EXPECT_EQ(agreed, true);                    // and then the main page, which agreed
+    busy.view.closeAsksWaiting.front()(false);
+    rig.fake.queue.drain();
+    EXPECT_EQ(answers, 1);
+}
+
 TEST_F(PagePopups, MenuCommandsReachTheFocusedPopupElseTheMainView) {
     ASSERT_EQ(open(scriptPopup(kPicker)), Kind::OwnWindow);
     auto& popup = last();

@@ -10,6 +10,10 @@ bool asksForPopupWindow(const platform::PopupFeatures& features) {
 }
 
 PopupPlace popupPlace(const platform::PopupRequest& request, std::int64_t port) {
+    // Its document exists nowhere else: in place there would be nothing to show.
+    if (request.byScript && request.written) {
+        return PopupPlace::OwnWindow;
+    }
     // An empty window given its address later may have been meant for anything (a print preview, a
     // download); only an address known when the window was asked for says what the window is for.
     const auto& url = request.navigation.url;

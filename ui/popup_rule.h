@@ -18,9 +18,10 @@ enum class PopupPlace {
 // the toolbar both asked away, or the menu bar, status bar or scroll bars asked away, or no resizing.
 bool asksForPopupWindow(const platform::PopupFeatures& features);
 
-// OwnWindow only for window.open given the backend's address (see isBackendAddress) and features that
-// ask for a pop-up. Links and forms with a new-window target, window.open without features, the empty
-// window given its address later, and any other address stay InPlace.
+// OwnWindow for window.open given the backend's address (see isBackendAddress) and features that ask for
+// a pop-up, and for an empty window the script wrote a document into. Links and forms with a new-window
+// target, window.open without features, the empty window given its address later, and any other address stay
+// InPlace.
 PopupPlace popupPlace(const platform::PopupRequest& request, std::int64_t port);
 
 }  // namespace halvik

@@ -31,6 +31,7 @@ TEST(PopupRule, OnlyAScriptsPopUpWithFeaturesToTheBackendGetsAWindow) {
         std::string url;
         platform::PopupFeatures features;
         PopupPlace place;
+        bool written = false;
     };
     const std::string own = "http://127.0.0.1:8780/admin/contact/add/?_popup=1";
     const Case cases[] = {
@@ -56,11 +57,14 @@ TEST(PopupRule, OnlyAScriptsPopUpWithFeaturesToTheBackendGetsAWindow) {
         {"localhost is not the backend", true, true, "http://localhost:8780/x", sized(500, 600),
          PopupPlace::InPlace},
         {"data address", true, true, "data:text/csv,a%2Cb", sized(500, 600), PopupPlace::InPlace},
+        {"empty pop-up the script wrote a document into", true, false, "about:blank", kNone,
+         PopupPlace::OwnWindow, true},
     };
     for (const auto& c : cases) {
         const platform::PopupRequest request{.navigation = {.url = c.url, .userAction = 1},
                                              .byScript = c.byScript,
                                              .addressAtOpen = c.addressAtOpen,
+                                             .written = c.written,
                                              .features = c.features};
         EXPECT_EQ(popupPlace(request, kPort), c.place) << c.name;
     }

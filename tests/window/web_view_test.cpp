@@ -149,6 +149,25 @@ TEST_F(WebViewTest, EmptyPopUpsBeyondAFewAreRefusedWithOneLogLineEachTimeTheyRun
     EXPECT_EQ(webView().pendingPopups(), kMax);
 }
 
+// A stand-in its page never gave an address (a print preview that never showed, a window kept for later)
+// is out of every script's reach once the page gives way to another: it goes, and the next page gets
+// windows again.
+TEST_F(WebViewTest, EmptyPopUpsNeverGivenAnAddressGoWhenTheirPageGivesWay) {
+    constexpr std::size_t kMax = platform::WebPopups::kMaxStandIns;
+    const std::string asker =
+        "<script>function ask(n) { let got = 0; for (let i = 0; i < n; i++) if (window.open('')) got++;"
+        " document.title = 'got ' + got; }</script>";
+    show(asker);
+    run("ask(" + std::to_string(kMax) + ")");
+    ASSERT_TRUE(runUntil([&] { return title() == "got " + std::to_string(kMax); })) << title();
+    EXPECT_EQ(webView().pendingPopups(), kMax);
+
+    show(asker);
+    EXPECT_TRUE(runUntil([&] { return webView().pendingPopups() == 0; }));
+    run("ask(1)");
+    ASSERT_TRUE(runUntil([&] { return title() == "got 1"; })) << title();
+}
+
 TEST_F(WebViewTest, ProvisionalFailuresSayWhyTheLoadEnded) {
     show("");
     auto failOnce = [&](const std::function<void()>& load) {

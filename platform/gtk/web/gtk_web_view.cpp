@@ -46,9 +46,8 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
                 : related.release()),
       pending_(g_cancellable_new()),
       popups_([this](WebKitNavigationAction* action) { popupAddressed(action); },
-              [this](WebKitNavigationAction* action, bool addressAtOpen, const PopupFeatures& features) {
-                  return placePopup(action, addressAtOpen, features);
-              },
+              [this](WebKitNavigationAction* action, WebPopups::Opening opening,
+                     const PopupFeatures& features) { return placePopup(action, opening, features); },
               notices),
       downloads_(view_.get(), requests),
       fileChooser_(view_.get(), requests),
@@ -264,12 +263,16 @@ GtkWidget* GtkWebView::createRequested(WebKitWebView* view, WebKitNavigationActi
     return created;
 }
 
-PopupPlacement GtkWebView::placePopup(WebKitNavigationAction* action, bool addressAtOpen,
+PopupPlacement GtkWebView::placePopup(WebKitNavigationAction* action, WebPopups::Opening opening,
                                       const PopupFeatures& features) {
-    const PopupRequest request{.navigation = requestFor(action),
-                               .byScript = true,
-                               .addressAtOpen = addressAtOpen,
-                               .features = features};
+    PopupRequest request{.navigation = requestFor(action),
+                         .byScript = true,
+                         .addressAtOpen = opening.addressAtOpen,
+                         .written = opening.written,
+                         .features = features};
+    if (opening.written) {
+        request.navigation.url = "about:blank";
+    }
     PopupPlacement placement;  // a failed answer loads in place, as every pop-up did before
     runGuarded("pop-up placement", [&] { placement = events_.placePopup(request); });
     return placement;
@@ -304,6 +307,7 @@ void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
         ++webView->page_;
+        webView->popups_.openerLeft();
         const char* uri = webkit_web_view_get_uri(view);
         runGuarded("page committed", [&] { webView->events_.pageArriving(uri != nullptr ? uri : ""); });
     }

@@ -82,7 +82,7 @@ class GtkWebView final : public WebView {
   private:
     GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> related, const WebViewSettings& settings,
                PageEvents& events, PageRequests& requests, NoticeSink& notices, unsigned loadLimitSeconds);
-    PopupPlacement placePopup(WebKitNavigationAction* action, bool addressAtOpen,
+    PopupPlacement placePopup(WebKitNavigationAction* action, WebPopups::Opening opening,
                               const PopupFeatures& features);
 
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

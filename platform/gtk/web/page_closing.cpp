@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/gtk/runtime/glib_loop.h"
+
 namespace halvik::platform {
 
 struct PageClosing::Asking {
@@ -79,7 +81,7 @@ void PageClosing::leaveQuestion(WebKitScriptDialog* dialog) {
     bound_.remove();
     auto held = std::make_shared<HeldQuestion>(dialog);
     std::weak_ptr<Asking> asking = asking_;
-    events_.leaveAsked([this, held, asking](bool leave) {
+    auto respond = [this, held, asking](bool leave) {
         held->answer(leave);
         auto open = asking.lock();
         if (!open || open != asking_) {
@@ -90,7 +92,18 @@ void PageClosing::leaveQuestion(WebKitScriptDialog* dialog) {
         } else {
             settle(false);
         }
+    };
+    // An answer given at once waits until WebKit has its signal back: WebKit 2.50 crashed when the
+    // question was closed from inside the signal that asked it.
+    auto asked = std::make_shared<bool>(true);
+    events_.leaveAsked([respond, asked](bool leave) {
+        if (*asked) {
+            GLibMainQueue().post([respond, leave] { respond(leave); });
+        } else {
+            respond(leave);
+        }
     });
+    *asked = false;
 }
 
 void PageClosing::closed(WebKitWebView*, gpointer self) {

@@ -12,9 +12,19 @@
 
 namespace halvik::platform {
 
+namespace {
+
+struct NavigationActionFree {
+    void operator()(WebKitNavigationAction* action) const { webkit_navigation_action_free(action); }
+};
+
+}  // namespace
+
 struct WebPopups::Popup : Sweepable {
     GObjectPtr<WebKitWebView> view;  // null once a window has taken it
     std::vector<SignalConnection> connections;
+    // The action that asked for the window: the user's press behind a document written into it.
+    std::unique_ptr<WebKitNavigationAction, NavigationActionFree> opening;
     bool addressAtOpen = false;
     // The size of the view that asked, which WebKit gives a window that asked for none.
     int openerWidth = 0;
@@ -33,6 +43,11 @@ namespace {
 bool isRealAddress(const std::optional<std::string>& uri) {
     return uri && *uri != "about:blank";
 }
+
+// Whether an empty window's document has anything in it: the script wrote one.
+constexpr const char* kHasContent =
+    "!!(document.title || (document.body && document.body.childNodes.length) || document.head && "
+    "document.head.childNodes.length)";
 
 // window.open, as against a link or a form with a new-window target.
 bool byScript(WebKitNavigationAction* action) {
@@ -64,11 +79,22 @@ WebPopups::WebPopups(Report report, Place place, NoticeSink& notices)
       place_(std::move(place)),
       notices_(notices),
       popups_("pop-up clean-up"),
-      windows_("pop-up window clean-up") {}
+      windows_("pop-up window clean-up"),
+      reads_(g_cancellable_new()) {}
 
 WebPopups::~WebPopups() {
+    g_cancellable_cancel(reads_.get());
     // The windows' views are related to the stand-ins' owner: they go first.
     windows_.clear();
+}
+
+void WebPopups::openerLeft() {
+    // Never shown and out of every script's reach: each would hold a share of the web process and a
+    // place among the few stand-ins until the end of the run.
+    while (Popup* waiting = popups_.find([](const Popup& p) { return !p.ended(); })) {
+        popups_.end(*waiting);
+    }
+    refusalLogged_ = false;
 }
 
 std::size_t WebPopups::pending() const {
@@ -93,6 +119,7 @@ GtkWidget* WebPopups::create(WebKitWebView* requester, WebKitNavigationAction* a
     // The script holds the new window, and its features come with it only after this returns: a view
     // that is not shown stands in for it until WebKit asks to load its address.
     auto popup = std::make_unique<Popup>();
+    popup->opening.reset(webkit_navigation_action_copy(action));
     popup->addressAtOpen = addressed;
     popup->openerWidth = gtk_widget_get_allocated_width(GTK_WIDGET(requester));
     popup->openerHeight = gtk_widget_get_allocated_height(GTK_WIDGET(requester));
@@ -101,6 +128,12 @@ GtkWidget* WebPopups::create(WebKitWebView* requester, WebKitNavigationAction* a
     popup->connections.emplace_back(view, "decide-policy", G_CALLBACK(&WebPopups::decidePolicy), this);
     popup->connections.emplace_back(view, "create", G_CALLBACK(&WebPopups::createRequested), this);
     popup->connections.emplace_back(view, "close", G_CALLBACK(&WebPopups::closed), this);
+    if (!addressed) {
+        // A script may write the empty window's document itself instead of giving it an address.
+        popup->connections.emplace_back(view, "load-changed", G_CALLBACK(&WebPopups::standInLoaded), this);
+        popup->connections.emplace_back(view, "print", G_CALLBACK(&WebPopups::printRequested), this);
+        popup->connections.emplace_back(view, "notify::title", G_CALLBACK(&WebPopups::titleNotified), this);
+    }
     popups_.add(std::move(popup));
     return GTK_WIDGET(view);
 }
@@ -134,7 +167,7 @@ void WebPopups::addressed(WebKitWebView* view, WebKitPolicyDecision* decision,
     PopupFeatures features;
     if (popup != nullptr && host_) {
         features = popupFeatures(view, popup->openerWidth, popup->openerHeight);
-        placement = place_(action, popup->addressAtOpen, features);
+        placement = place_(action, {.addressAtOpen = popup->addressAtOpen}, features);
     }
     if (placement.kind == PopupPlacement::Kind::OwnWindow && placement.events != nullptr) {
         openWindow(*popup, features, *placement.events, decision, type);
@@ -157,8 +190,60 @@ void WebPopups::openWindow(Popup& popup, const PopupFeatures& features, PopupEve
     auto& window = windows_.add(
         std::make_unique<GtkPopupWindow>(std::move(view), host_, features, events, notices_,
                                          [this](GtkPopupWindow& ended) { windows_.end(ended); }));
-    window.webView().decide(decision, type);
+    if (decision != nullptr) {
+        window.webView().decide(decision, type);
+    }
     window.show();
+}
+
+void WebPopups::standInLoaded(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    // Its blank page has loaded; a script that writes the document at once has written it by now.
+    if (event != WEBKIT_LOAD_FINISHED) {
+        return;
+    }
+    auto* popups = static_cast<WebPopups*>(self);
+    webkit_web_view_evaluate_javascript(view, kHasContent, -1, nullptr, nullptr, popups->reads_.get(),
+                                        &WebPopups::contentRead, self);
+}
+
+void WebPopups::contentRead(GObject* view, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    const GObjectPtr<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    const GErrorPtr failure(error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return;  // this object has gone
+    }
+    if (value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get())) {
+        runGuarded("pop-up written", [&] { static_cast<WebPopups*>(self)->written(WEBKIT_WEB_VIEW(view)); });
+    }
+}
+
+gboolean WebPopups::printRequested(WebKitWebView* view, WebKitPrintOperation*, gpointer self) {
+    // Shown first, so that WebKit's print dialog has the new window to stand over.
+    runGuarded("pop-up print", [&] { static_cast<WebPopups*>(self)->written(view); });
+    return FALSE;
+}
+
+void WebPopups::titleNotified(GObject* view, GParamSpec*, gpointer self) {
+    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+    if (title != nullptr && *title != '\0') {
+        runGuarded("pop-up titled", [&] { static_cast<WebPopups*>(self)->written(WEBKIT_WEB_VIEW(view)); });
+    }
+}
+
+void WebPopups::written(WebKitWebView* view) {
+    Popup* popup = popups_.find([view](const Popup& p) { return p.view.get() == view && !p.ended(); });
+    if (popup == nullptr || !host_) {
+        return;  // shown already, or given an address meanwhile
+    }
+    const PopupFeatures features = popupFeatures(view, popup->openerWidth, popup->openerHeight);
+    const PopupPlacement placement = place_(popup->opening.get(), {.written = true}, features);
+    if (placement.kind == PopupPlacement::Kind::OwnWindow && placement.events != nullptr) {
+        openWindow(*popup, features, *placement.events, nullptr,
+                   WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION);
+    }
+    // Otherwise it stays a stand-in, out of sight, until its opener leaves.
 }
 
 void WebPopups::closed(WebKitWebView* view, gpointer self) {

@@ -44,7 +44,7 @@ GtkPopupWindow::GtkPopupWindow(GObjectPtr<WebKitWebView> view, std::shared_ptr<c
     : events_(events),
       ended_(std::move(ended)),
       host_(std::move(host)),
-      content_(std::make_unique<GtkWebView>(std::move(view), host_, events, events, notices)),
+      content_(std::make_unique<GtkWebView>(std::move(view), host_, events_, events_, notices)),
       window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
       dialogs_(std::make_unique<FileDialogs>(window_.get())) {
     GtkWindow* window = window_.get();
@@ -71,6 +71,10 @@ GtkPopupWindow::~GtkPopupWindow() {
 
 void GtkPopupWindow::show() {
     events_.popupOpened(*this);
+    // A document its opener wrote may have its title already: no change of it would come.
+    if (const char* title = webkit_web_view_get_title(content_->view()); title != nullptr && *title != '\0') {
+        events_.titleChanged(title);
+    }
     gtk_window_present(window_.get());
 }
 
@@ -88,6 +92,7 @@ void GtkPopupWindow::close() {
     }
     gtk_widget_hide(GTK_WIDGET(window_.get()));
     events_.popupClosed();
+    events_.shut();
     ended_(*this);
 }
 

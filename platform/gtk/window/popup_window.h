@@ -2,9 +2,9 @@
 // stood in for the script's window (same web data, settings and web process as the main view) as a
 // GtkWebView reporting to the pop-up's PopupEvents, in an ordinary decorated window transient for the
 // main one and centred on it, sized from the script's features within the work area. The page's
-// window.close(), the window manager's close and close() end it; it reports popupClosed once, hides at
-// once and is destroyed later by its owner (WebPopups) through `ended`. Keys go to its page first, then
-// to the main window's menus. Main thread only.
+// window.close(), the window manager's close and close() end it; it reports popupClosed once, and nothing
+// after that, hides at once and is destroyed later by its owner (WebPopups) through `ended`. Keys go to its
+// page first, then to the main window's menus. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -22,6 +22,7 @@
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/runtime/idle_swept_list.h"
 #include "platform/gtk/web/gtk_web_view.h"
+#include "platform/gtk/window/closed_popup_events.h"
 #include "platform/gtk/window/page_keys.h"
 
 namespace halvik::platform {
@@ -64,7 +65,8 @@ class GtkPopupWindow final : public PopupWindow, public Sweepable {
     static gboolean deleteRequested(GtkWidget*, GdkEvent*, gpointer self);
     static void pageClosed(WebKitWebView*, gpointer self);
 
-    PopupEvents& events_;
+    // What the view reports reaches the pop-up's events through it, until the window closes.
+    ClosedPopupEvents events_;
     std::function<void(GtkPopupWindow&)> ended_;
     std::shared_ptr<const PopupHost> host_;
     // Before the window, so that the view outlives the widget tree that holds it.
