@@ -6,6 +6,7 @@
 
 #include "platform/glib_ptr.h"
 #include "platform/gtk/web/download_names.h"
+#include "platform/gtk/web/replacing_save.h"
 
 namespace halvik::platform {
 
@@ -16,6 +17,15 @@ struct WebDownloads::ActiveDownload : Sweepable {
 };
 
 namespace {
+
+// The path the user chose for `download`: WebKit's destination is the temporary file beside it.
+std::string chosenPath(WebKitDownload* download) {
+    if (const ReplacingSave* save = ReplacingSave::of(download); save != nullptr) {
+        return save->chosen();
+    }
+    const char* destination = webkit_download_get_destination(download);
+    return destination != nullptr ? destination : "";
+}
 
 // The controller's handle on a download that waits for its destination. Undecided when dropped, it is
 // cancelled, so that WebKit does not wait for it forever.
@@ -31,7 +41,7 @@ class GtkDownload final : public Download {
     std::string suggestedFileName() override { return suggestedName_; }
     void saveTo(const std::string& path) override {
         if (!std::exchange(decided_, true)) {
-            webkit_download_set_destination(download_.get(), path.c_str());
+            ReplacingSave::start(download_.get(), path);
         }
     }
     void cancel() override {
@@ -70,8 +80,11 @@ void WebDownloads::started(WebKitWebContext*, WebKitDownload* download, gpointer
     active->download.reset(WEBKIT_DOWNLOAD(g_object_ref(download)));
     active->connections.emplace_back(download, "decide-destination", G_CALLBACK(&WebDownloads::destination),
                                      self);
-    active->connections.emplace_back(download, "failed", G_CALLBACK(&WebDownloads::failed), self);
-    active->connections.emplace_back(download, "finished", G_CALLBACK(&WebDownloads::finished), self);
+    // After the save's own handlers: a download is reported once its file is in place, or gone.
+    active->connections.emplace_back(download, "failed", G_CALLBACK(&WebDownloads::failed), self,
+                                     G_CONNECT_AFTER);
+    active->connections.emplace_back(download, "finished", G_CALLBACK(&WebDownloads::finished), self,
+                                     G_CONNECT_AFTER);
     downloads->downloads_.add(std::move(active));
 }
 
@@ -99,12 +112,14 @@ void WebDownloads::failed(WebKitDownload* download, GError* error, gpointer self
         return;
     }
     active->failed = true;
-    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    const ReplacingSave* save = ReplacingSave::of(download);
+    const bool oursFailed = save != nullptr && !save->error().empty();
+    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) &&
+        !oursFailed) {
         return;  // the user's or the controller's own choice
     }
-    const char* destination = webkit_download_get_destination(download);
     runGuarded("download failed", [&] {
-        downloads->events_.downloadFailed(destination != nullptr ? destination : "", error->message);
+        downloads->events_.downloadFailed(chosenPath(download), oursFailed ? save->error() : error->message);
     });
 }
 
@@ -118,9 +133,14 @@ void WebDownloads::finished(WebKitDownload* download, gpointer self) {
     if (active->failed) {
         return;
     }
-    const char* destination = webkit_download_get_destination(download);
-    runGuarded("download finished",
-               [&] { downloads->events_.downloadFinished(destination != nullptr ? destination : ""); });
+    const ReplacingSave* save = ReplacingSave::of(download);
+    runGuarded("download finished", [&] {
+        if (save != nullptr && !save->error().empty()) {
+            downloads->events_.downloadFailed(save->chosen(), save->error());  // not renamed into place
+        } else {
+            downloads->events_.downloadFinished(chosenPath(download));
+        }
+    });
 }
 
 }  // namespace halvik::platform
