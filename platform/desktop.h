@@ -34,7 +34,9 @@ class Download {
     virtual ~Download() = default;
     // The server's name for the file (from Content-Disposition or the address), never empty.
     virtual std::string suggestedFileName() = 0;
-    // Exactly one of these, once: write to `path` (an absolute file path), or drop the download.
+    // Exactly one of these, once: write to `path` (an absolute file path), or drop the download. A file
+    // already at `path` is replaced only by a complete download, and is left as it was by one that fails
+    // or is cancelled; the download's end is reported under `path`.
     virtual void saveTo(const std::string& path) = 0;
     virtual void cancel() = 0;
 };

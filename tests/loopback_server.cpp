@@ -46,8 +46,8 @@ std::string readHead(int fd) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(int status, Mode mode, std::string body)
-    : status_(status), mode_(mode), body_(std::move(body)) {
+LoopbackServer::LoopbackServer(int status, Mode mode, std::string body, std::string headers)
+    : status_(status), mode_(mode), body_(std::move(body)), headers_(std::move(headers)) {
     listener_ = listenOnLoopback(port_);
     thread_ = std::thread([this] { serve(); });
 }
@@ -95,11 +95,19 @@ void LoopbackServer::serve() {
             std::lock_guard lock(mutex_);
             requests_.push_back(head);
         }
+        const bool partial = mode_ == Mode::BreaksOff || mode_ == Mode::Stalls;
+        const std::size_t announced = partial ? body_.size() * 2 : body_.size();
+        const std::string sent = partial ? body_.substr(0, body_.size() / 2) : body_;
         const std::string reply = "HTTP/1.1 " + std::to_string(status_) +
-                                  " Status\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                  std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+                                  " Status\r\nContent-Type: text/html; charset=utf-8\r\n" + headers_ +
+                                  "Content-Length: " + std::to_string(announced) +
+                                  "\r\nConnection: close\r\n\r\n" + sent;
         [[maybe_unused]] ssize_t written = ::write(connection, reply.data(), reply.size());
-        ::close(connection);
+        if (mode_ == Mode::Stalls) {
+            held_.push_back(connection);
+        } else {
+            ::close(connection);
+        }
     }
 }
 

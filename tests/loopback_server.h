@@ -1,6 +1,7 @@
 // LoopbackServer: a tiny HTTP server on 127.0.0.1 for tests, on its own thread. It answers every
-// request with a fixed status, or accepts and never answers, and records the requests it saw. It stops
-// and joins its thread when it goes.
+// request with a fixed status (and any further header lines given), or accepts and never answers, or
+// announces twice the body and sends half of it, then breaks off (closes) or stalls (holds the connection
+// open). It records the requests it saw, and stops and joins its thread when it goes.
 #pragma once
 
 #include <atomic>
@@ -13,8 +14,10 @@ namespace halvik::testing {
 
 class LoopbackServer {
   public:
-    enum class Mode { Answer, Silent };
-    explicit LoopbackServer(int status = 200, Mode mode = Mode::Answer, std::string body = "ok");
+    enum class Mode { Answer, Silent, BreaksOff, Stalls };
+    // `headers`: further header lines, each ending in "\r\n".
+    explicit LoopbackServer(int status = 200, Mode mode = Mode::Answer, std::string body = "ok",
+                            std::string headers = "");
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -32,12 +35,13 @@ class LoopbackServer {
     int status_;
     Mode mode_;
     std::string body_;
+    std::string headers_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::vector<std::string> requests_;
-    std::vector<int> held_;  // connections kept open in Silent mode
+    std::vector<int> held_;  // connections kept open in Silent and Stalls modes
     std::thread thread_;
 };
 

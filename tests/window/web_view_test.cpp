@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
+#include "platform/glib_ptr.h"
+#include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/runtime/gtk_desktop.h"
 #include "platform/gtk/window/crm_window.h"
 #include "tests/loopback_server.h"
@@ -278,7 +282,8 @@ TEST_F(WebViewTest, DownloadsWaitForADestinationOrAreDropped) {
     EXPECT_TRUE(events_.failedDownloads.empty());
     EXPECT_FALSE(std::filesystem::exists(temp_ / "late.csv"));
 
-    // The page's own exports go the same way, named by their `download` attribute.
+    // The page's own exports go the same way, named by their `download` attribute, over a file of the
+    // same name.
     struct Export {
         const char* link;
         const char* name;
@@ -293,11 +298,100 @@ TEST_F(WebViewTest, DownloadsWaitForADestinationOrAreDropped) {
         ASSERT_TRUE(runUntil([&] { return events_.downloads.size() == before + 1; }));
         EXPECT_EQ(events_.downloads.back()->suggestedFileName(), e.name);
         const std::string path = (temp_ / e.name).string();
+        testing::writeFile(path, "an older export of the same name");
         events_.downloads.back()->saveTo(path);
         ASSERT_TRUE(runUntil([&] { return events_.finishedDownloads.back() == path; }));
         EXPECT_EQ(testing::readFile(path), e.bytes);
     }
     EXPECT_TRUE(events_.failedDownloads.empty());
+}
+
+// What the folder of a saved download holds, by name: a temporary file left behind shows here.
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The WebKit download the view started last, for a test to cancel it as WebKit's own callers can.
+void keepDownload(WebKitWebContext*, WebKitDownload* download, gpointer last) {
+    static_cast<platform::GObjectPtr<WebKitDownload>*>(last)->reset(WEBKIT_DOWNLOAD(g_object_ref(download)));
+}
+
+TEST_F(WebViewTest, ASaveOverAFileTheUserHasReplacesItOnlyWhenTheDownloadIsComplete) {
+    constexpr const char* kOld = "id,deal\n1,Old report kept by the user\n";
+    // Long enough that half of it starts a download: WebKit waits for the first few hundred bytes of an
+    // answer before it decides what the answer is.
+    std::string report = "id,deal\n";
+    for (int deal = 1; deal <= 300; ++deal) {
+        report += std::to_string(deal) + ",Deal " + std::to_string(deal) + "\n";
+    }
+    const std::string attachment = "Content-Disposition: attachment; filename=\"report.csv\"\r\n";
+    platform::GObjectPtr<WebKitDownload> last;
+    const platform::SignalConnection started(webkit_web_view_get_context(webView().view()),
+                                             "download-started", G_CALLBACK(keepDownload), &last);
+    struct Case {
+        const char* what;
+        LoopbackServer::Mode mode;
+        const char* folder;  // below the test's folder; never made when it is "gone"
+        bool cancelledMidway;
+        bool replaced;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"complete: the new bytes replace the old", LoopbackServer::Mode::Answer, "complete", false, true,
+         false},
+        {"the server breaks off mid-way", LoopbackServer::Mode::BreaksOff, "broken", false, false, true},
+        {"cancelled mid-way", LoopbackServer::Mode::Stalls, "cancelled", true, false, false},
+        {"no folder to write in", LoopbackServer::Mode::Answer, "gone", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path folder = temp_ / c.folder;
+        const std::filesystem::path chosen = folder / "report.csv";
+        if (std::string_view(c.folder) != "gone") {
+            std::filesystem::create_directory(folder);
+            testing::writeFile(chosen, kOld);
+        }
+        events_.finishedDownloads.clear();
+        events_.failedDownloads.clear();
+        const std::size_t before = events_.downloads.size();
+        LoopbackServer server(200, c.mode, report, attachment);
+        webView().loadUri(server.url("/report"));
+        ASSERT_TRUE(runUntil([&] { return events_.downloads.size() == before + 1; }));
+        EXPECT_EQ(events_.downloads.back()->suggestedFileName(), "report.csv");
+        events_.downloads.back()->saveTo(chosen.string());
+        if (c.cancelledMidway) {
+            ASSERT_TRUE(runUntil([&] { return webkit_download_get_received_data_length(last.get()) > 0; }));
+            webkit_download_cancel(last.get());
+        }
+        ASSERT_TRUE(runUntil([&] { return webView().activeDownloads() == 0; }));
+        if (c.replaced) {
+            EXPECT_EQ(events_.finishedDownloads, std::vector{chosen.string()});
+            EXPECT_EQ(testing::readFile(chosen), report);
+            EXPECT_EQ(testing::permissions(chosen), 0600u);  // customers' data
+        } else {
+            EXPECT_TRUE(events_.finishedDownloads.empty());
+        }
+        if (c.failed) {
+            ASSERT_EQ(events_.failedDownloads.size(), 1u);
+            EXPECT_EQ(events_.failedDownloads[0].first, chosen.string());  // not the temporary file
+            EXPECT_FALSE(events_.failedDownloads[0].second.empty());
+        } else {
+            EXPECT_TRUE(events_.failedDownloads.empty());
+        }
+        if (std::string_view(c.folder) == "gone") {
+            EXPECT_FALSE(std::filesystem::exists(folder));
+            continue;
+        }
+        if (!c.replaced) {
+            EXPECT_EQ(testing::readFile(chosen), kOld);
+        }
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"report.csv"});
+    }
 }
 
 TEST_F(WebViewTest, AnAddressToSaveOnlyIsSavedWhenOfferedAsADownloadAndNeverShown) {

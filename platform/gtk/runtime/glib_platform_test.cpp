@@ -83,6 +83,21 @@ TEST(SoupProbe, AnyHttpStatusMeansReady) {
     }
 }
 
+TEST(SoupProbe, ARedirectIsAnAnswerAndIsNeverFollowed) {
+    // A backend's home that sends the user to its sign-in server: that server may be another one that
+    // answers, or one that cannot be reached from here. Either way the backend answered.
+    testing::LoopbackServer signIn(200);
+    const std::string unreachable =
+        "http://127.0.0.1:" + std::to_string(testing::LoopbackServer::closedPort()) + "/login";
+    for (const std::string& target : {signIn.url("/login"), unreachable}) {
+        testing::LoopbackServer home(302, testing::LoopbackServer::Mode::Answer, "",
+                                     "Location: " + target + "\r\n");
+        EXPECT_EQ(probeOnce(home.url(), 1.0), true) << target;
+        EXPECT_EQ(home.requests().size(), 1u) << target;
+    }
+    EXPECT_TRUE(signIn.requests().empty()) << signIn.requests()[0];
+}
+
 TEST(SoupProbe, RefusedConnectionIsNotReady) {
     double took = 0;
     // A long limit: a refusal must be reported as soon as it happens, not when the limit runs out.

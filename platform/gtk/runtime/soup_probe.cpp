@@ -60,7 +60,9 @@ void SoupProbe::get(const std::string& url, double timeoutSeconds, std::function
         g_idle_add(reportUnparsable, request.release());
         return;
     }
-    soup_message_add_flags(request->message.get(), SOUP_MESSAGE_NEW_CONNECTION);
+    // A redirect is an answer: the server it names (a sign-in server, perhaps out of reach) is not ours.
+    soup_message_add_flags(request->message.get(), static_cast<SoupMessageFlags>(SOUP_MESSAGE_NEW_CONNECTION |
+                                                                                 SOUP_MESSAGE_NO_REDIRECT));
     request->cancellable.reset(g_cancellable_new());
     const auto limit = static_cast<guint>(std::llround(timeoutSeconds * 1000.0));
     request->timeout.reset(g_timeout_add(limit, cancelProbe, request.get()));

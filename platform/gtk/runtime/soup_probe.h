@@ -1,5 +1,6 @@
 // SoupProbe: the loopback readiness probe on libsoup 3. One asynchronous GET per call, bounded by a
-// cancellable that fires after the time limit; the answer reaches the caller on the main loop.
+// cancellable that fires after the time limit; the answer reaches the caller on the main loop. Any HTTP
+// answer, a redirect included, means ready; no redirect is followed.
 #pragma once
 
 #include "platform/platform.h"

@@ -1,8 +1,9 @@
 // WebDownloads: the downloads of one web view. WebKit announces them on the web context, which other
 // views may share; only this view's are kept, each until it ends. Each one's destination is asked of
-// PageRequests::downloadStarted through a Download handle, answered later (saveTo or cancel); how it
-// ends is reported to PageRequests too, except a cancellation, which is the user's or the page's
-// own choice. Owned by GtkWebView, main thread only.
+// PageRequests::downloadStarted through a Download handle, answered later (saveTo, written through a
+// ReplacingSave, or cancel); how it ends is reported to PageRequests too, under the path the user chose,
+// except a cancellation, which is the user's or the page's own choice. Owned by GtkWebView, main thread
+// only.
 #pragma once
 
 #include <webkit2/webkit2.h>
