@@ -3,8 +3,8 @@
 # drafts) in the X session of xsession.sh, with real clicks and keys:
 # - skip: a picker with nothing to lose, then a note with a draft; Ctrl+Q asks the note's question (the
 #   picker, agreeing, closes), and Escape keeps the note with its draft and the program running.
-# - busy: a pop-up whose page is busy when asked, closed by the user meanwhile: the quit goes on to the
-#   program's own question and Return ends the program with 0.
+# - crash: a note with a draft whose process ends while its question is open: its window goes, and Ctrl+Q
+#   still brings the program's own question (Return ends it with 0).
 # - spinner: pop-ups that retitle themselves every millisecond, closed by the user: the program keeps
 #   running (under the sanitizers, a call into a freed pop-up would end it) and ends with 0 on SIGTERM.
 # - invoice: a document written into an empty pop-up shows in a window of its own, with the print dialog
@@ -84,21 +84,34 @@ window_titled "Drafts picker" >/dev/null && fail "skip: the picker, which agreed
 stop_shell_checked skip
 echo "skip: the picker agreed and closed, the note with its draft was asked all the same; Escape kept it"
 
-new_case busy
-busy=$(open_popup 2 busy) || exit 1
+new_case crash
+note=$(open_popup 1 note) || exit 1
+xdotool windowactivate --sync "$note" type --delay 60 "Draft"
+wait_for 15 grep -qs '^GET /note?v=Draft ' "$data/requests.log" || fail "crash: the draft was not typed"
 before=$(windows)
 xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+q
-sleep 1
-wmctrl -i -c "$busy"
-wait_for 10 eval '! window_titled "Drafts busy" >/dev/null' || fail "busy: the pop-up did not close"
-wait_for 30 new_window "$before" >/dev/null || fail "busy: the quit went no further once the pop-up closed"
+wait_for 15 new_window "$before" >/dev/null || fail "crash: no question after Ctrl+Q"
+# The process showing the pages ends while the note's question is open: the note's window goes.
+for pid in $(web_processes "$SHELL_PID"); do kill -KILL "$pid"; done
+wait_for 15 eval '! window_titled "Drafts note" >/dev/null' || fail "crash: the note's window stayed"
+# Whatever questions are open are put away; a new Ctrl+Q must get its answer as on the first day.
+for _ in 1 2 3; do
+    new_window "$before" >/dev/null || break
+    xdotool windowactivate --sync "$(new_window "$before")" key Escape
+    sleep 1
+done
+no_new_window "$before" || fail "crash: questions stayed open: $(titles)"
+kill -0 "$SHELL_PID" 2>/dev/null || fail "crash: the program ended"
+before=$(windows)
+xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+q
+wait_for 15 new_window "$before" >/dev/null || fail "crash: Ctrl+Q does nothing since the note closed while asked"
 xdotool key Return
-expect_exit_zero 20 busy
-echo "busy: the pop-up closed while asked; the quit went on to the program's question and ended with 0"
+expect_exit_zero 20 crash
+echo "crash: the note's process ended while it was asked; the quit went on and a new Ctrl+Q quit with 0"
 
 new_case spinner
 for round in 1 2 3; do
-    spinner=$(open_popup 3 spinner 'Spinner [0-9]*')  || exit 1
+    spinner=$(open_popup 2 spinner 'Spinner [0-9]*')  || exit 1
     wmctrl -i -c "$spinner"
     wait_for 10 eval '! visible_windows "$SHELL_PID" | grep -qx "$spinner"' || fail "spinner: it did not close"
     sleep 1
@@ -111,7 +124,7 @@ new_case invoice
 for round in 1 2 3 4 5 6; do
     before=$(windows)
     printed=$(requests /printed)
-    click 4
+    click 3
     wait_for 15 requests_are "/written?w=1" "$round" ||
         fail "invoice $round: window.open gave no window: $(grep '^GET /written' "$data/requests.log" | tr '\n' ' ')"
     # The print dialog the page asked for, over a window of the invoice's own; the page waits in print()
