@@ -330,6 +330,7 @@ struct AboutProgram {
 // The words of the find bar, in the interface language of the moment it opens.
 struct FindBarTexts {
     std::string placeholder = {};  // in the empty search field
+    std::string field = {};        // the search field's name for screen readers
     std::string previous = {};     // the buttons' tooltips
     std::string next = {};
     std::string close = {};
