@@ -346,7 +346,6 @@ struct NoticeButton {
 
 struct WebViewSettings {
     std::string applicationName;  // added to the user agent of every request
-    bool drawsBackground = true;  // false: where a page paints nothing, the window shows through
     bool backForwardGestures = false;
     // Spell checking in text fields with these dictionaries (e.g. "en_US"); none: off. A language with no
     // dictionary installed is left out.
