@@ -34,6 +34,10 @@ canvas_white() {
     window_image "$1" "$2" || return 1
     white "$2" "$(blank_area $(identify -format '%w %h' "$2"))"
 }
+# canvas_seen SHOT: what the blank area of SHOT holds, for a failure's message.
+canvas_seen() {
+    echo "darkest grey $(darkest "$1" "$(blank_area $(identify -format '%w %h' "$1"))"), pixel at 300,300 $(pixel "$1" 300 300)"
+}
 # text_shown SHOT GEOMETRY: that part of SHOT, a line of the page's, holds black text.
 text_shown() { awk -v dark="$(darkest "$1" "$2")" 'BEGIN { exit !(dark < 0.3) }'; }
 
@@ -41,11 +45,11 @@ HALVIK_BACKEND_MODE=bare start_shell "$program" "$work"
 expect "/loaded" "$label: start"
 main=$(shell_window) || fail "$label: no window"
 shot=$tmp/canvas.png
-wait_for 20 canvas_white "$main" "$shot" ||
-    fail "$label: the page's canvas is not white: darkest grey $(darkest "$shot" "$(blank_area $(identify -format '%w %h' "$shot"))"), middle pixel $(pixel "$shot" 400 400)"
+wait_for 20 canvas_white "$main" "$shot" || fail "$label: the page's canvas is not white: $(canvas_seen "$shot")"
 keep_image "$shot" "canvas-$label.png"
 # The page's second line, below the strip (its first lies under the menus).
-text_shown "$shot" 400x30+10+52 || fail "$label: the page's text is not drawn black: darkest grey $(darkest "$shot" 400x30+10+52)"
+text_shown "$shot" 400x30+10+52 ||
+    fail "$label: the page's text is not drawn black: darkest grey $(darkest "$shot" 400x30+10+52)"
 # The strip: menu titles dark (the first, "Halvik CRM", at its left end), the page's white between them
 # and the window buttons.
 width=$(identify -format '%w' "$shot")
@@ -62,9 +66,9 @@ xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
 expect "/shown/popup" "$label: pop-up"
 wait_for 20 other_window >/dev/null || fail "$label: no pop-up window"
 popup=$(other_window)
-wait_for 20 canvas_white "$popup" "$shot" ||
-    fail "$label: the pop-up's canvas is not white: darkest grey $(darkest "$shot" "$(blank_area $(identify -format '%w %h' "$shot"))"), middle pixel $(pixel "$shot" 300 300)"
+wait_for 20 canvas_white "$popup" "$shot" || fail "$label: the pop-up's canvas is not white: $(canvas_seen "$shot")"
 keep_image "$shot" "canvas-$label-popup.png"
-text_shown "$shot" 400x30+5+12 || fail "$label: the pop-up's text is not drawn black: darkest grey $(darkest "$shot" 400x30+5+12)"
+text_shown "$shot" 400x30+5+12 ||
+    fail "$label: the pop-up's text is not drawn black: darkest grey $(darkest "$shot" 400x30+5+12)"
 echo "canvas ($label): a pop-up window's page without a background is white, its text dark"
 stop_shell_checked "$label: stop"

@@ -5,8 +5,8 @@
 # and the typing lands in the page's field again, also after a find that matched (Escape or the close
 # button); the field and buttons have names in the interface language for screen readers; Ctrl+F the page
 # keeps is the page's alone. Then, on the fixture's site (mode site), the address of the link under the
-# pointer shows at the bottom left and goes with the pointer. Images of the bar in Russian and English and of a hovered foreign link are left in
-# $HALVIK_SCREENSHOTS when set.
+# pointer shows at the bottom left and goes with the pointer. Images of the bar in Russian and English
+# and of a hovered foreign link are left in $HALVIK_SCREENSHOTS when set.
 #   tests/window/xsession.sh tests/window/find_bar_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
