@@ -86,10 +86,9 @@ int main(int argc, char** argv) {
     platform::WindowEvents windowEvents;
     platform::PageRequests requests;
     platform::NoticeSink notices;
-    auto window = desktop.createWindow(
-        {.title = "Halvik CRM", .contentWidth = 1320, .contentHeight = 880},
-        {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true},
-        {windowEvents, loads, requests, notices});
+    auto window = desktop.createWindow({.title = "Halvik CRM", .contentWidth = 1320, .contentHeight = 880},
+                                       {.applicationName = "HalvikCRMApp", .backForwardGestures = true},
+                                       {windowEvents, loads, requests, notices});
     window->show();
     for (int step = 1; step <= steps; ++step) {
         window->webView().loadHtml(notResponding);

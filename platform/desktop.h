@@ -335,6 +335,7 @@ struct AboutProgram {
 // The words of the find bar, in the interface language of the moment it opens.
 struct FindBarTexts {
     std::string placeholder = {};  // in the empty search field
+    std::string field = {};        // the search field's name for screen readers
     std::string previous = {};     // the buttons' tooltips
     std::string next = {};
     std::string close = {};
@@ -350,7 +351,6 @@ struct NoticeButton {
 
 struct WebViewSettings {
     std::string applicationName;  // added to the user agent of every request
-    bool drawsBackground = true;  // false: where a page paints nothing, the window shows through
     bool backForwardGestures = false;
     // Spell checking in text fields with these dictionaries (e.g. "en_US"); none: off. A language with no
     // dictionary installed is left out.

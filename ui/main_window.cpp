@@ -28,7 +28,6 @@ platform::Window& MainWindow::build(std::vector<platform::Menu> menus, platform:
                                      .contentHeight = kContentHeight,
                                      .buttonNames = windowButtonNames(englishIn(config_.dataDir))},
                                     {.applicationName = "HalvikCRMApp",
-                                     .drawsBackground = false,
                                      .backForwardGestures = true,
                                      .spellingLanguages = spellingLanguages(englishIn(config_.dataDir)),
                                      .notificationOrigins = {notificationOrigin(config_.port)},

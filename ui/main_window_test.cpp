@@ -33,7 +33,6 @@ TEST_F(BuildWindowTest, FirstStartShowsACentredWindowWithItsMenus) {
     EXPECT_EQ(desktop().effects,
               (Effects{"webView HalvikCRMApp", "window Halvik CRM 1320x880", "menuBar", "center", "show"}));
     const auto& web = desktop().webView->settings;
-    EXPECT_FALSE(web.drawsBackground);
     EXPECT_TRUE(web.backForwardGestures);
     EXPECT_EQ(&window, desktop().window);
     EXPECT_EQ(desktop().window->frame(), (platform::Rect{140, 60, 1320, 880}));

@@ -142,6 +142,7 @@ platform::FindBarTexts findBarTexts(bool english) {
     const auto L = [english](std::string ru, std::string en) { return english ? en : ru; };
     return {
         L("Найти на странице", "Find in page"),
+        L("Найти на странице", "Find in page"),
         L("Предыдущее совпадение (Shift+Enter)", "Previous match (Shift+Enter)"),
         L("Следующее совпадение (Enter)", "Next match (Enter)"),
         L("Закрыть (Escape)", "Close (Escape)"),

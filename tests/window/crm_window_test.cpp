@@ -36,8 +36,7 @@ class CRMWindowTest : public ::testing::Test {
     CRMWindowTest() {
         windowOwner_ = desktop_.createWindow(
             {.title = "Halvik CRM", .contentWidth = 1320, .contentHeight = 880},
-            {.applicationName = "HalvikCRMApp", .drawsBackground = false, .backForwardGestures = true},
-            events_.listeners());
+            {.applicationName = "HalvikCRMApp", .backForwardGestures = true}, events_.listeners());
         window().center();
         window().show();
     }

@@ -2,10 +2,11 @@
 # The find bar in the real program, with real keys in the X session of xsession.sh, on the fixture's key
 # page (tests/fixtures/backend.sh, mode keys), which reports each keydown and its field's value: Ctrl+F the
 # page leaves opens the bar, whose field then takes the typing (the page sees none of it); Escape closes it
-# and the typing lands in the page's field again; Ctrl+F the page keeps is the page's alone. Then, on the
-# fixture's site (mode site), the address of the link under the pointer shows at the bottom left and goes
-# with the pointer. Images of the bar in Russian and English and of a hovered foreign link are left in
-# $HALVIK_SCREENSHOTS when set.
+# and the typing lands in the page's field again, also after a find that matched (Escape or the close
+# button); the field and buttons have names in the interface language for screen readers; Ctrl+F the page
+# keeps is the page's alone. Then, on the fixture's site (mode site), the address of the link under the
+# pointer shows at the bottom left and goes with the pointer. Images of the bar in Russian and English
+# and of a hovered foreign link are left in $HALVIK_SCREENSHOTS when set.
 #   tests/window/xsession.sh tests/window/find_bar_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,6 +43,18 @@ for language in ru en; do
     type_text xyz
     wait_for 20 bar_shown "$tmp/bar.png" || fail "$language: no find bar with text at the top right"
     keep_image "$tmp/bar.png" "find-bar-$language.png"
+    # A screen reader hears the field and the buttons by their names in the interface language.
+    if [ "$language" = ru ]; then
+        set -- "text: Найти на странице" "push button: Предыдущее совпадение (Shift+Enter)" \
+            "push button: Следующее совпадение (Enter)" "push button: Закрыть (Escape)"
+    else
+        set -- "text: Find in page" "push button: Previous match (Shift+Enter)" "push button: Next match (Enter)" \
+            "push button: Close (Escape)"
+    fi
+    "$here/accessible.py" names "$SHELL_PID" >"$tmp/names" || fail "$language: the program is not on the accessibility bus"
+    for name in "$@"; do
+        grep -qxF "$name" "$tmp/names" || fail "$language: no \"$name\" for a screen reader: $(grep -A6 '^text' "$tmp/names")"
+    done
     sleep 1
     value_is one || fail "$language: typing in the bar reached the page: '$(last_value)'"
 
@@ -53,7 +66,33 @@ for language in ru en; do
     stop_shell_checked "$language: stop"
     rm -f "$requests"
 done
-echo "find bar: Ctrl+F opens it in either language, it takes the typing, Escape gives the page its keys back"
+echo "find bar: Ctrl+F opens it in either language, named for a screen reader, it takes the typing, Escape gives the page its keys back"
+
+# A find that matched selects the match in the page; still, Escape and the bar's close button give the
+# typing back to the field that had the focus, as in a browser.
+# shown NAME: the bar's count, as a screen reader reads it, says NAME.
+shown() { "$here/accessible.py" names "$SHELL_PID" | grep -qx "label: $1"; }
+HALVIK_BACKEND_MODE=keys start_shell "$program" "$work"
+expect "/loaded?n=1" "matched: start"
+type_text one
+wait_for 20 value_is one || fail "matched: the page's field holds '$(last_value)', not one"
+press ctrl+f || fail "matched: no window"
+type_text invoice
+wait_for 20 shown "1 of 1" || fail "matched: the bar does not count the page's one Invoice"
+press Escape
+type_text two
+wait_for 20 value_is onetwo || fail "matched: after Escape the page's field holds '$(last_value)', not onetwo"
+press ctrl+f
+type_text ann
+wait_for 20 shown "1 of 1" || fail "matched: the bar does not count the page's one Ann"
+close_button=$("$here/accessible.py" where "$SHELL_PID" "push button" "Close (Escape)") ||
+    fail "matched: no close button named for a screen reader: $("$here/accessible.py" names "$SHELL_PID" | grep button)"
+xdotool mousemove $close_button click 1
+type_text six
+wait_for 20 value_is onetwosix || fail "matched: after the close button the page's field holds '$(last_value)'"
+stop_shell_checked "matched: stop"
+rm -f "$requests"
+echo "find bar: after a find that matched, Escape and the close button give the page's field its keys back"
 
 # A page that keeps Ctrl+F has it alone: no bar, and the typing stays the page's.
 printf 'ctrl+f' >"$data/keep"

@@ -21,8 +21,7 @@ class ShownWindow : public ::testing::Test {
     ShownWindow() {
         windowOwner_ =
             desktop_.createWindow({.title = "Halvik CRM", .contentWidth = 1000, .contentHeight = 640},
-                                  {.applicationName = "HalvikCRMApp", .drawsBackground = false},
-                                  {events_, page_, requests_, notices_});
+                                  {.applicationName = "HalvikCRMApp"}, {events_, page_, requests_, notices_});
         window().center();
         window().show();
     }

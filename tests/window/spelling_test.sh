@@ -5,7 +5,8 @@
 # Then a surname on a line of its own, learnt with a right click and the menu's Learn Spelling, loses its
 # underline and goes into the user's own word list ($XDG_CONFIG_HOME/enchant); another, ignored with Ignore
 # Spelling, loses it for the run only. After a restart with the same folders the learnt surname typed again
-# is not underlined, the ignored one is.
+# is not underlined, the ignored one is. Last, a right click leaves no word selected where the page cancels
+# the menu or the field is a frame's editable body: the letter typed next goes in at the caret.
 #   tests/window/xsession.sh tests/window/spelling_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -106,4 +107,29 @@ xdotool type --delay 30 "Kowalczykowa "
 wait_for 20 marked 2 || fail "after the restart the ignored surname is not underlined"
 unmarked 1 || fail "after the restart the learnt surname is underlined (red $(red_share "$shot" "$(word 1)"))"
 echo "spelling: after a restart the learnt surname stays unmarked, the ignored one is marked again"
+
+# A right click selects the word under the caret for the spelling items; it goes back to a caret also where
+# the page cancels the menu (a menu of its own: WebKit shows none) and in a frame's editable body (WebKit's
+# menu, closed with Escape), so the letter typed next goes in at the caret and replaces no word.
+# typed ID: the last value the page reported for its field ID (own, frame), URL-encoded.
+typed() { sed -n "s|^GET /typed?id=$1&v=\([^ ]*\) .*|\1|p" "$data/requests.log" | tail -n 1; }
+typed_something() { [ -n "$(typed "$1")" ]; }
+# kept_word ID: what ID holds is "Hello world" with the letter q in it somewhere.
+kept_word() { [ "$(typed "$1" | tr -d q)" = "Hello%20world" ]; }
+for field in frame:500 own:40; do
+    id=${field%:*}
+    set -- $(window_geometry)
+    # Inside "Hello": a click puts the caret there, a right click at the same place opens the menu.
+    xdotool mousemove $(($1 + ${field#*:} + 40)) $(($2 + 420 + 30)) click 1 sleep 0.3 click 3
+    wait_for 10 grep -qs "^GET /menu?id=$id " "$data/requests.log" || fail "$id: the page saw no right click"
+    if [ "$id" = frame ]; then
+        wait_for 10 menu_open || fail "$id: no menu after a right click"
+        xdotool key Escape
+        wait_for 10 menu_closed || fail "$id: the menu stayed open after Escape"
+    fi
+    xdotool type q
+    wait_for 10 typed_something "$id" || fail "$id: the letter typed went nowhere"
+    kept_word "$id" || fail "$id: the letter typed after the right click replaced the word: $(typed "$id")"
+done
+echo "spelling: after a right click where the page keeps the menu, and in a frame, the letter goes in at the caret"
 stop_shell_checked "spelling, after the restart"

@@ -82,10 +82,6 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
             runGuarded("compositing notice", [&] { notices_.platformNotice(*notice); });
         }
     }
-    if (!settings.drawsBackground) {
-        const GdkRGBA clear{1.0, 1.0, 1.0, 0.0};
-        webkit_web_view_set_background_color(view_.get(), &clear);
-    }
     if (context != nullptr && !settings.spellingLanguages.empty()) {
         // The context's, turned on by the main view when first wanted.
         spelling_.emplace(view_.get(), settings.spellingLanguages, [this](const std::string& notice) {

@@ -21,29 +21,45 @@ constexpr const char* kScript = R"JS((() => {
     return [start, end];
   };
   let restore = null;
-  window.restoreCaret = () => { if (restore) restore(); restore = null; };
-  addEventListener('contextmenu', (event) => {
+  // This frame's word and every same-origin frame's below it: the shell can only reach the main frame.
+  window.restoreCaret = () => {
+    if (restore) restore();
     restore = null;
-    const field = event.target;
+    for (let i = 0; i < frames.length; ++i) {
+      try { frames[i].restoreCaret(); } catch (e) {}  // another origin's frame, or one not yet scripted
+    }
+  };
+  // Each restore puts the caret back only while the word is still selected as it was left.
+  const select = (field) => {
     if (field instanceof HTMLTextAreaElement ||
         (field instanceof HTMLInputElement && textTypes.has(field.type))) {
       const at = field.selectionStart;
-      if (!field.spellcheck || at !== field.selectionEnd) return;
+      if (!field.spellcheck || at !== field.selectionEnd) return null;
       const [start, end] = around(field.value, at);
-      if (start === end) return;
+      if (start === end) return null;
       field.setSelectionRange(start, end);
-      restore = () => field.setSelectionRange(at, at);
-      return;
+      return () => {
+        if (field.selectionStart === start && field.selectionEnd === end) field.setSelectionRange(at, at);
+      };
     }
     const selection = getSelection();
     if (!(field instanceof HTMLElement) || !field.isContentEditable || !field.spellcheck ||
-        !selection.isCollapsed || selection.rangeCount === 0) return;
+        !selection.isCollapsed || selection.rangeCount === 0) return null;
     const node = selection.anchorNode, at = selection.anchorOffset;
-    if (node.nodeType !== Node.TEXT_NODE) return;
+    if (node.nodeType !== Node.TEXT_NODE) return null;
     const [start, end] = around(node.data, at);
-    if (start === end) return;
+    if (start === end) return null;
     selection.setBaseAndExtent(node, start, node, end);
-    restore = () => selection.setBaseAndExtent(node, at, node, at);
+    return () => {
+      if (selection.anchorNode === node && selection.anchorOffset === start && selection.focusNode === node &&
+          selection.focusOffset === end) selection.setBaseAndExtent(node, at, node, at);
+    };
+  };
+  addEventListener('contextmenu', (event) => {
+    restore = select(event.target);
+    // A page that cancels the event shows a menu of its own and WebKit none: no word is wanted then.
+    // Known once the event has been through the page's handlers.
+    if (restore) setTimeout(() => { if (event.defaultPrevented) window.restoreCaret(); });
   }, true);
 })();)JS";
 

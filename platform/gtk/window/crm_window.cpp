@@ -28,12 +28,7 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
     gtk_widget_set_no_show_all(noTitleBar, TRUE);
     gtk_window_set_titlebar(window, noTitleBar);
 
-    // Lets the window's own light background show where the page paints none, when the screen can.
     GdkScreen* screen = gtk_window_get_screen(window);
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
-        rgba != nullptr && gdk_screen_is_composited(screen)) {
-        gtk_widget_set_visual(GTK_WIDGET(window), rgba);
-    }
 
     strip_ = std::make_unique<DragStrip>(window, settings.buttonNames);
     titlebarArea_ = std::make_unique<TitlebarAreaScript>(content_->view());

@@ -1,5 +1,8 @@
 #include "platform/gtk/window/find_bar.h"
 
+#include <string>
+#include <utility>
+
 #include "platform/gtk/window/overlay_widgets.h"
 
 namespace halvik::platform {
@@ -12,6 +15,55 @@ constexpr const char* kStyle =
 constexpr int kGap = 6;          // between the top strip and the bar, and from the right edge
 constexpr int kCountWidth = 11;  // characters: "999 из 1000" fits without the bar changing width
 constexpr guint kOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+
+// WebKit's find selects each match it finds, in the page: the page's focused field keeps the focus (and
+// its focus ring) but no longer holds the selection, so what is typed after the find lands nowhere. The
+// field's selection is kept as the bar opens and put back as it closes, unless the user has since
+// clicked or typed in the page. A world of its own: the page neither sees nor breaks it.
+constexpr const char* kWorld = "halvik-find";
+constexpr const char* kFocusedField = R"JS(
+const focusedField = () => {
+  let field = document.activeElement;
+  while (field && (field.localName === 'iframe' || field.localName === 'frame')) {
+    let inner = null;
+    try { inner = field.contentDocument; } catch (e) {}
+    if (!inner) return null;
+    field = inner.activeElement;
+  }
+  return field;
+};)JS";
+constexpr const char* kKeepSelection = R"JS(
+  globalThis.keptSelection = null;
+  const field = focusedField();
+  if (!field) return;
+  const selection = field.ownerDocument.getSelection();
+  let kept;
+  if (typeof field.setSelectionRange === 'function' && field.selectionStart !== null) {
+    const [start, end, direction] = [field.selectionStart, field.selectionEnd, field.selectionDirection];
+    kept = {field, restore: () => field.setSelectionRange(start, end, direction)};
+  } else if (field.isContentEditable && selection.rangeCount > 0) {
+    const range = selection.getRangeAt(0).cloneRange();
+    kept = {field, restore: () => { selection.removeAllRanges(); selection.addRange(range); }};
+  } else {
+    return;
+  }
+  globalThis.keptSelection = kept;
+  const forget = () => { if (globalThis.keptSelection === kept) globalThis.keptSelection = null; };
+  for (const place of new Set([window, field.ownerDocument.defaultView])) {
+    for (const type of ['mousedown', 'keydown']) place.addEventListener(type, forget, {capture: true, once: true});
+  }
+)JS";
+constexpr const char* kRestoreSelection = R"JS(
+  const kept = globalThis.keptSelection;
+  globalThis.keptSelection = null;
+  if (kept && focusedField() === kept.field) kept.restore();
+)JS";
+
+// Runs `body` in the main frame, in a function of its own (the world's globals outlive it).
+void runInPage(WebKitWebView* view, const char* body) {
+    const std::string script = std::string("(() => {") + kFocusedField + body + "})();";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, kWorld, nullptr, nullptr, nullptr, nullptr);
+}
 
 GtkWidget* flatButton(const char* label) {
     GtkWidget* button = gtk_button_new_with_label(label);
@@ -64,7 +116,11 @@ void FindBar::open(const FindBarTexts& texts) {
     gtk_widget_set_tooltip_text(previous_, texts_.previous.c_str());
     gtk_widget_set_tooltip_text(next_, texts_.next.c_str());
     gtk_widget_set_tooltip_text(close_, texts_.close.c_str());
+    nameForScreenReaders();
     showCount();
+    if (!isOpen()) {
+        runInPage(view_, kKeepSelection);
+    }
     gtk_widget_show(box_.get());
     gtk_widget_grab_focus(entry_);  // selects the field's text, ready to be typed over
 }
@@ -74,8 +130,20 @@ void FindBar::close() {
         return;
     }
     webkit_find_controller_search_finish(finder_);
+    runInPage(view_, kRestoreSelection);
     gtk_widget_hide(box_.get());
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void FindBar::nameForScreenReaders() {
+    // Without names a screen reader reads the field as "Search" and the buttons as their arrows.
+    const std::pair<GtkWidget*, const std::string*> named[] = {{entry_, &texts_.field},
+                                                               {previous_, &texts_.previous},
+                                                               {next_, &texts_.next},
+                                                               {close_, &texts_.close}};
+    for (const auto& [widget, name] : named) {
+        atk_object_set_name(gtk_widget_get_accessible(widget), name->c_str());
+    }
 }
 
 void FindBar::textChanged(GtkSearchEntry*, gpointer self) {

@@ -2,9 +2,11 @@
 // page is searched as the user types (case-insensitive, round from the end to the start), every match
 // highlighted, and the count shown beside the field ("3 of 12", in the words given with open()). Return
 // and F3 go to the next match, with Shift to the previous; Escape or its close button ends the search,
-// clears the highlight and gives the page the focus back. While its field has the focus, keys reach the
-// field before the menus' accelerators, so that editing keys (Ctrl+A, Ctrl+V, ...) edit the field, not the
-// page. Owned by CRMWindow, which lays its widget over the web view; main thread only.
+// clears the highlight and gives the page the focus back, with the selection its focused field had before
+// the find (WebKit selects each match it finds). While its field has the focus, keys reach the field
+// before the menus' accelerators, so that editing keys (Ctrl+A, Ctrl+V, ...) edit the field, not the page.
+// Its field and buttons are named for screen readers in the words given with open(). Owned by CRMWindow,
+// which lays its widget over the web view; main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -50,6 +52,7 @@ class FindBar {
     bool route(const GdkEventKey& event);
     void step(bool forward);
     void showCount();
+    void nameForScreenReaders();
 
     GtkWindow* window_;
     WebKitWebView* view_;
