@@ -320,15 +320,13 @@ void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
 }
 
 void GtkWebView::titleRead(GObject* view, GAsyncResult* result, gpointer self) {
-    GError* error = nullptr;
-    const GObjectPtr<JSCValue> value(
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-    const GErrorPtr failure(error);
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    const ScriptResult read = scriptResult(view, result);
+    if (read.cancelled) {
         return;  // the view has gone
     }
-    const GCharPtr title(value && jsc_value_is_string(value.get()) ? jsc_value_to_string(value.get())
-                                                                   : nullptr);
+    JSCValue* value = read.value.get();
+    const GCharPtr title(value != nullptr && jsc_value_is_string(value) ? jsc_value_to_string(value)
+                                                                        : nullptr);
     runGuarded("page finished",
                [&] { static_cast<GtkWebView*>(self)->events_.pageFinished(title ? title.get() : ""); });
 }

@@ -207,14 +207,12 @@ void WebPopups::standInLoaded(WebKitWebView* view, WebKitLoadEvent event, gpoint
 }
 
 void WebPopups::contentRead(GObject* view, GAsyncResult* result, gpointer self) {
-    GError* error = nullptr;
-    const GObjectPtr<JSCValue> value(
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-    const GErrorPtr failure(error);
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    const ScriptResult read = scriptResult(view, result);
+    if (read.cancelled) {
         return;  // this object has gone
     }
-    if (value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get())) {
+    JSCValue* value = read.value.get();
+    if (value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value)) {
         runGuarded("pop-up written", [&] { static_cast<WebPopups*>(self)->written(WEBKIT_WEB_VIEW(view)); });
     }
 }

@@ -21,7 +21,6 @@ class ClosedPopupEvents final : public PopupEvents {
 
     // From now on nothing reaches the pop-up's events.
     void shut() { events_ = nullptr; }
-    bool isShut() const { return events_ == nullptr; }
 
     NavigationAnswer decideNavigation(const NavigationRequest& request) override {
         return events_ != nullptr ? events_->decideNavigation(request) : NavigationAnswer::Drop;
