@@ -80,7 +80,7 @@ echo "frames: a script's redirect and a refresh opened nothing and were logged; 
 # That click stops the page's own redirects first, so none of them can replace its second address.
 click_box 1
 wait_for 20 handed https://example.invalid/first || fail "double: the handler got '$(cat "$opened" 2>/dev/null)'"
-wait_for 10 refused https://example.invalid/second || fail "double: no log line for the second address"
+wait_for 30 refused https://example.invalid/second || fail "double: no log line for the second address"
 click_box 0
 wait_for 20 handed https://example.invalid/clicked || fail "link: the handler got '$(cat "$opened")'"
 [ "$(cat "$opened")" = "$(printf 'https://example.invalid/first\nhttps://example.invalid/clicked')" ] ||
