@@ -32,4 +32,9 @@ PageMenuChoice pageMenuChoice(PageMenuAction action, const std::optional<std::st
     return PageMenuChoice::LeaveOut;
 }
 
+bool fetchesFromTheServer(platform::PageMenuAction action) {
+    return action == platform::PageMenuAction::DownloadLink ||
+           action == platform::PageMenuAction::DownloadMedia;
+}
+
 }  // namespace halvik

@@ -18,4 +18,7 @@ namespace halvik {
 platform::PageMenuChoice pageMenuChoice(platform::PageMenuAction action,
                                         const std::optional<std::string>& address, std::int64_t port);
 
+// Whether choosing `action` makes the shell itself fetch its address (the download items).
+bool fetchesFromTheServer(platform::PageMenuAction action);
+
 }  // namespace halvik

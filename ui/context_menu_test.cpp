@@ -85,5 +85,23 @@ TEST(PageMenu, TheHandOutItemIsWordedInTheInterfaceLanguageAndOpensTheAddressOnc
               (std::vector<std::string>{"https://example.com/a", "https://example.com/d"}));
 }
 
+TEST(PageMenu, DownloadsFromTheBackendsAddressPassTheCheckOfWhoHoldsThePort) {
+    testing::PageRig rig;
+    platform::PageEvents& events = rig.page;
+    const std::string report = "http://127.0.0.1:8780/reports/3.csv";
+    EXPECT_EQ(events.pageMenuItem(PageMenuAction::DownloadLink, report).choice, C::Keep);
+    EXPECT_EQ(rig.checks, 1);
+
+    rig.mayShow = false;  // another user's server took the port
+    EXPECT_EQ(events.pageMenuItem(PageMenuAction::DownloadLink, report).choice, C::LeaveOut);
+    EXPECT_EQ(events.pageMenuItem(PageMenuAction::DownloadMedia, "http://127.0.0.1:8780/a.png").choice,
+              C::LeaveOut);
+    // Nothing is fetched from the server for these: no check, the items stay.
+    const int checks = rig.checks;
+    EXPECT_EQ(events.pageMenuItem(PageMenuAction::DownloadLink, "data:text/csv,a%2Cb").choice, C::Keep);
+    EXPECT_EQ(events.pageMenuItem(PageMenuAction::Other, report).choice, C::Keep);
+    EXPECT_EQ(rig.checks, checks);
+}
+
 }  // namespace
 }  // namespace halvik

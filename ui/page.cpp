@@ -8,6 +8,7 @@
 #include "common/language.h"
 #include "platform/glib_ptr.h"
 #include "ui/context_menu.h"
+#include "ui/mail_address.h"
 #include "ui/navigation.h"
 #include "ui/permissions.h"
 #include "ui/popup_rule.h"
@@ -215,12 +216,13 @@ platform::NavigationAnswer Page::decideNavigation(const platform::NavigationRequ
 
 void Page::handOver(const platform::NavigationRequest& request, HandOuts& handOuts) {
     switch (handOuts.judge(request)) {
-        case HandOuts::Outcome::Open:
+        case HandOuts::Outcome::Open: {
+            const std::string url = withMessageFieldsOnly(*request.url);
             desktop_.openExternally(
-                *request.url,
-                scope_.guard(std::function<void(const std::string&)>(
-                    [this, url = *request.url](const std::string& reason) { handOutFailed(url, reason); })));
+                url, scope_.guard(std::function<void(const std::string&)>(
+                         [this, url](const std::string& reason) { handOutFailed(url, reason); })));
             break;
+        }
         case HandOuts::Outcome::Note:
             notes_.note("not opened on the desktop, no click or key of the user asked for it: " +
                         *request.url);
@@ -307,6 +309,11 @@ bool Page::pageMayShow(const platform::NavigationRequest& request) {
 platform::PageMenuAnswer Page::pageMenuItem(platform::PageMenuAction action,
                                             const std::optional<std::string>& address) {
     const platform::PageMenuChoice choice = pageMenuChoice(action, address, config_.port);
+    if (choice == platform::PageMenuChoice::Keep && fetchesFromTheServer(action) &&
+        isBackendAddress(*address, config_.port) && !listener_.serverMayBeShown()) {
+        // The download is the shell fetching from whoever holds the port, as a load of the page would be.
+        return {platform::PageMenuChoice::LeaveOut};
+    }
     if (choice != platform::PageMenuChoice::HandOut) {
         return {choice};
     }

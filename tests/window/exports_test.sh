@@ -1,9 +1,10 @@
 #!/bin/sh
 # The real program with a page's script exports and a foreign site (tests/fixtures/backend.sh, mode
 # exports; a loopback server on another port stands in for the foreign site), driven with real clicks and
-# keys in the X session of xsession.sh, in a home with no user-dirs.dirs: the foreign site's frame loads
-# and nothing is handed out, nor for a frame a click inserts; a third party's frame loads without
-# cookies; the script's move of the page to that site is blocked before its request; a
+# keys in the X session of xsession.sh, in a home with no user-dirs.dirs: the foreign site's frames pass
+# the navigation rule and nothing is handed out, nor for a frame a click inserts (being on this computer,
+# the stand-in's frames are then refused); the script's move of the page to that site is blocked before
+# its request; a
 # script's location = data: and window.open(data:) each open the save dialog in ~/Downloads (made for
 # it), and Return saves the page's bytes there; the right-click menu's first item on the foreign link
 # hands it to the desktop's handler (a recording one of our own) once, and no item of that menu makes the
@@ -83,15 +84,9 @@ saved_export() {
 HALVIK_BACKEND_MODE=exports start_shell "$program" "$work"
 wait_for 30 grep -qs '^GET /shown/?' "$requests" || fail "start: the page did not show: $(cat "$requests")"
 
-# The foreign frame loads in its frame; the script's move of the whole page is stopped at the answer.
-wait_for 20 fetched /loaded/frame ||
-    fail "frame: the foreign frame's document did not load: $(cat "$foreign_log" 2>/dev/null)"
-# Cookies: the frame of 127.0.0.1 is the same site as the page and keeps its cookie; the one of localhost
-# is a third party, whose cookie is refused.
-wait_for 20 fetched /loaded/third || fail "third party: its frame did not load: $(cat "$foreign_log")"
-[ "$(cookie_with /loaded/frame)" = "seen=frame" ] ||
-    fail "same site: the frame's cookie came back as '$(cookie_with /loaded/frame)'"
-[ "$(cookie_with /loaded/third)" = "-" ] || fail "third party: its frame's cookie was kept: $(cookie_with /loaded/third)"
+# The foreign frames pass the navigation rule (nothing handed out, nothing refused there); the stand-in
+# being a server on this computer, the content rule then refuses them before their request leaves (a
+# frame there would read the CRM's cookies). The script's move of the whole page is stopped at the answer.
 wait_for 20 refused "http://127.0.0.1:$HALVIK_FOREIGN_PORT/pushed" ||
     fail "pushed: no log line for the script's move: $(cat "$data/app.log")"
 fetched /pushed && fail "pushed: the foreign site got the main page's request: $(cat "$foreign_log")"
@@ -99,13 +94,16 @@ window_title_is Exports || fail "pushed: the window's title is now '$(xdotool ge
 [ "$(grep -c '^GET /shown/?' "$requests")" -eq 1 ] || fail "pushed: the page showed again"
 [ ! -e "$opened" ] || fail "frame: the desktop's handler got $(cat "$opened")"
 refused "http://127.0.0.1:$HALVIK_FOREIGN_PORT/frame" && fail "frame: logged as refused"
-echo "frame: the foreign frame loaded, nothing handed out; the page's move to the foreign site was blocked and logged"
+fetched /frame && fail "frame: the frame of another server on this computer was loaded: $(cat "$foreign_log")"
+fetched /third && fail "frame: the frame of localhost was loaded: $(cat "$foreign_log")"
+echo "frame: the foreign frames passed the navigation rule, nothing handed out, and were kept from this computer's other server; the page's move to the foreign site was blocked and logged"
 
-# A frame a click inserts loads too: the click asked for no page of the desktop's.
+# A frame a click inserts is no page for the desktop either.
 click_box 4
-wait_for 20 fetched /loaded/inserted || fail "inserted frame: it did not load: $(cat "$foreign_log")"
+sleep 2  # what the click might have started
 [ ! -e "$opened" ] || fail "inserted frame: the desktop's handler got $(cat "$opened")"
-echo "inserted frame: a frame a click inserted loaded in the page, nothing handed out"
+fetched /inserted && fail "inserted frame: the frame of another server on this computer was loaded"
+echo "inserted frame: nothing handed out for a frame a click inserted"
 
 # A script's data: exports, saved through the dialog in ~/Downloads.
 [ ! -e "$downloads" ] || fail "downloads: ~/Downloads is there before any download"

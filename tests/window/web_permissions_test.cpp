@@ -101,6 +101,48 @@ TEST_F(WebPermissionsTest, EachRequestIsAnsweredByTheControllerWithWhatWasAsked)
     }
 }
 
+TEST_F(WebPermissionsTest, AFrameOfAnotherOriginIsDeniedByWebKitWithoutTheControllerBeingAsked) {
+    // WebKit names no origin in most requests, so the controller judges them by the page's address: a
+    // frame of another origin (a port of its own here) must never reach it, even on a click in the frame,
+    // itself or through the about:blank frame it makes. WebKit denies those itself.
+    LoopbackServer frame(
+        200, LoopbackServer::Mode::Answer,
+        "<body style='margin:0;height:100vh' onclick='ask()'><script>"
+        "const report = (who, p) => parent.postMessage(who + ' ' + p, '*');"
+        "onload = () => report('ready', '-');"
+        "function ask() {"
+        "  Notification.requestPermission().then(p => report('frame', p));"
+        "  const inner = document.body.appendChild(document.createElement('iframe'));"
+        "  inner.contentWindow.Notification.requestPermission().then(p => report('inner', p));"
+        "  navigator.geolocation.getCurrentPosition(() => report('location', 'allowed'),"
+        "                                           e => report('location', e.code));"
+        "  navigator.mediaDevices.getUserMedia({video: true}).then(() => report('camera', 'allowed'),"
+        "                                                         e => report('camera', e.name));"
+        "}</script></body>");
+    LoopbackServer server(200, LoopbackServer::Mode::Answer,
+                          "<title>page</title><body style='margin:0'><iframe src='" + frame.url("/frame") +
+                              "' style='border:0;width:400px;height:300px'></iframe><script>const seen = [];"
+                              "addEventListener('message', e => { seen.push(e.data);"
+                              "  document.title = seen.sort().join(', '); });</script>");
+    // The page's origin may notify from the start, as the backend's does.
+    open({.applicationName = "HalvikCRMApp", .notificationOrigins = {server.url("")}});
+    WebKitSettings* settings = webkit_web_view_get_settings(webView().view());
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    events_.grant = true;  // what the page itself would be given
+    webView().loadUri(server.url("/"));
+    ASSERT_TRUE(runUntil([&] { return title() == "ready -"; })) << title();
+    const auto at = testing::onScreen(webView().widget(), 200, 150);
+    ASSERT_TRUE(testing::clickAt(at.x, at.y));
+    ASSERT_TRUE(runUntil([&] {
+        const std::string seen = title();
+        return std::count(seen.begin(), seen.end(), ',') == 4;
+    })) << title();
+    EXPECT_EQ(title(), "camera NotAllowedError, frame denied, inner denied, location 1, ready -");
+    EXPECT_TRUE(events_.permissions.empty())
+        << events_.permissions.size() << " requests reached the controller";
+}
+
 // The actions of the context menu a right click at (x, y) of the view opens; the menu is not shown.
 std::vector<WebKitContextMenuAction> contextMenuAt(platform::GtkWebView& view, int x, int y) {
     std::vector<WebKitContextMenuAction> actions;

@@ -70,7 +70,8 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
       // A related view shares the main view's content rules: only the main view makes the rule.
       mainPageFilter_(view_.get(),
                       context != nullptr ? settings.mainPageAddresses : std::vector<std::string>{},
-                      context != nullptr ? context->contentRulesFolder() : std::filesystem::path{}, notices) {
+                      context != nullptr ? context->contentRulesFolder() : std::filesystem::path{}, notices),
+      neighbourLoads_(view_.get(), settings.mainPageAddresses, notices) {
     WebKitSettings* web = webkit_web_view_get_settings(view_.get());
     if (!settings.applicationName.empty()) {
         webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),

@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "platform/content_rule_text.h"
 #include "platform/files.h"
 #include "platform/gtk/runtime/glib_handles.h"
+#include "platform/loopback_neighbours.h"
 
 namespace halvik::platform {
 
@@ -15,21 +17,6 @@ constexpr const char* kIdentifier = "main-page";
 struct FilterUnref {
     void operator()(WebKitUserContentFilter* filter) const { webkit_user_content_filter_unref(filter); }
 };
-
-// `prefix` as the start of a regular expression, written inside a JSON string.
-std::string patternFor(std::string_view prefix) {
-    std::string pattern = "^";
-    for (const char c : prefix) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
-            pattern += "\\\\";
-        }
-        if (c == '"') {
-            pattern += "\\";
-        }
-        pattern += c;
-    }
-    return pattern;
-}
 
 std::string documentRule(const std::string& pattern, const char* action) {
     return std::string(R"({"trigger":{"url-filter":")") + pattern +
@@ -43,9 +30,9 @@ std::string mainPageRules(const std::vector<std::string>& allowed) {
     // Later rules win: every web document of the main page is blocked, then the allowed ones let go.
     std::string rules = "[" + documentRule("^https?://", "block");
     for (const auto& prefix : allowed) {
-        rules += "," + documentRule(patternFor(prefix), "ignore-previous-rules");
+        rules += "," + documentRule(prefixPattern(prefix), "ignore-previous-rules");
     }
-    return rules + "]";
+    return rules + "," + loopbackCookieRules(allowed) + "]";
 }
 
 MainPageFilter::MainPageFilter(WebKitWebView* view, const std::vector<std::string>& allowed,

@@ -4,7 +4,9 @@
 // through there for the frames; this rule keeps the main page's from reaching the other site at all.
 // The rule is compiled once, in the background, into a folder of the web data, and applies from then
 // on; until then (or if it cannot be made, which is one notice) the check of the main page's answer
-// (PageEvents::pageMayShow) still keeps such a page off the view. Owned by GtkWebView, main thread only.
+// (PageEvents::pageMayShow) still keeps such a page off the view. The same rule sends loads to other
+// servers on this computer without cookies (see loopback_neighbours.h). Owned by GtkWebView, main thread
+// only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -18,7 +20,7 @@
 
 namespace halvik::platform {
 
-// The rule list, as WebKit's content rule JSON, for `allowed` address beginnings.
+// The rule list, as WebKit's content rule JSON, for `allowed` address beginnings (the backend's).
 std::string mainPageRules(const std::vector<std::string>& allowed);
 
 class MainPageFilter {

@@ -71,8 +71,8 @@ void WebPermissions::initializeNotifications(WebKitWebContext* context, gpointer
 
 gboolean WebPermissions::permissionRequested(WebKitWebView* view, WebKitPermissionRequest* request,
                                              gpointer self) {
-    // WebKit names no origin for most requests: the page's address stands for it. A foreign frame never
-    // loads in the view, so the page's frames share its origin or are about: pages of its own.
+    // WebKit names no origin for most requests: the page's address stands for it. WebKit denies frames of
+    // other origins itself (notifications, location, camera and microphone alike) without asking here.
     const char* uri = webkit_web_view_get_uri(view);
     PermissionRequest asked{.kind = permissionKind(request), .pageUrl = {}};
     if (uri != nullptr) {
