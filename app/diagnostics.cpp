@@ -36,7 +36,9 @@ Diagnostics AppDelegate::diagnostics() {
     if (const auto& task = backend_.task()) {
         backend.origin = BackendFacts::Origin::Started;
         backend.running = task->isRunning();
-        backend.process = platform_.desktop.memoryOf(task->processId());
+        if (task->processId() > 0) {  // none when its launch failed
+            backend.process = platform_.desktop.memoryOf(task->processId());
+        }
     } else if (backend_.foundRunning()) {
         backend.origin = BackendFacts::Origin::Found;
     }
