@@ -11,6 +11,7 @@
 
 #include "app/menu.h"
 #include "common/config.h"
+#include "common/diagnostics.h"
 #include "common/installation.h"
 #include "platform/platform.h"
 #include "services/app_log.h"
@@ -61,6 +62,10 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
     void stopEverything();
     // Help → Open Data Folder: the folder that holds app.log, in the desktop's file manager.
     void openDataFolder();
+    // Help → Copy Diagnostics: what a support request needs, on the clipboard, in the interface language
+    // (app/diagnostics.cpp).
+    void copyDiagnostics();
+    Diagnostics diagnostics();
     // The user closed the main window (its close button, Ctrl+W).
     void windowClosed();
 

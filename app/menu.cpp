@@ -65,11 +65,12 @@ std::vector<MenuModel> mainMenu(bool english) {
              {L("Показать окно CRM", "Show CRM Window"), ShowWindow, {"<Control>0"}, kReserved},
              {L("Во весь экран", "Enter Full Screen"), ToggleFullScreen, {"F11"}, kReserved},
          }},
-        // Where app.log is, and what this program is, for anyone asked to send the log.
+        // Where app.log is, what this program is and how it runs, for anyone asked to send the log.
         {L("Справка", "Help"),
          {
              {L("О программе Halvik CRM", "About Halvik CRM"), About, {}},
              {L("Открыть папку данных", "Open Data Folder"), OpenDataFolder, {}},
+             {L("Скопировать диагностику", "Copy Diagnostics"), CopyDiagnostics, {}},
          }},
     };
 }
@@ -185,6 +186,9 @@ void AppDelegate::perform(Command command) {
             break;
         case Command::OpenDataFolder:
             openDataFolder();
+            break;
+        case Command::CopyDiagnostics:
+            copyDiagnostics();
             break;
         case Command::Find:
             page_.find();

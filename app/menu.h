@@ -29,6 +29,7 @@ enum class Command {
     ActualSize,
     About,
     OpenDataFolder,
+    CopyDiagnostics,
     Find,
 };
 

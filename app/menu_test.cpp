@@ -51,7 +51,7 @@ TEST(MainMenu, FiveMenusInEitherLanguageWithTheirKeys) {
                    "Фактический размер|<Control><Alt>0 <Control>KP_0 "},
                   {"Окно", "Свернуть|<Control>m ", "Закрыть окно|<Control>w !",
                    "Показать окно CRM|<Control>0 !", "Во весь экран|F11 !"},
-                  {"Справка", "О программе Halvik CRM|", "Открыть папку данных|"},
+                  {"Справка", "О программе Halvik CRM|", "Открыть папку данных|", "Скопировать диагностику|"},
               }));
     EXPECT_EQ(
         flatten(mainMenu(true)),
@@ -66,7 +66,7 @@ TEST(MainMenu, FiveMenusInEitherLanguageWithTheirKeys) {
              "Zoom Out|<Control>minus <Control>KP_Subtract ", "Actual Size|<Control><Alt>0 <Control>KP_0 "},
             {"Window", "Minimize|<Control>m ", "Close Window|<Control>w !", "Show CRM Window|<Control>0 !",
              "Enter Full Screen|F11 !"},
-            {"Help", "About Halvik CRM|", "Open Data Folder|"},
+            {"Help", "About Halvik CRM|", "Open Data Folder|", "Copy Diagnostics|"},
         }));
 }
 

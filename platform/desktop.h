@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime_report.h"
+
 namespace halvik::platform {
 
 // A rectangle in desktop pixels, origin at the top left of the desktop, y growing downwards.
@@ -531,6 +533,12 @@ class Desktop {
     // One of the program's own notifications on the desktop (no sound, no actions); nothing happens where
     // the desktop has no notification service.
     virtual void notify(const std::string& title, const std::string& body) = 0;
+    // Puts `text` on the desktop's clipboard (CLIPBOARD), for the user to paste elsewhere.
+    virtual void copyToClipboard(const std::string& text) = 0;
+    // The platform's own facts for a support request, read now (see RuntimeReport).
+    virtual RuntimeReport runtimeReport() = 0;
+    // The resident memory of process `pid` (one of the shell's children), read now.
+    virtual ProcessMemory memoryOf(pid_t pid) = 0;
 };
 
 }  // namespace halvik::platform

@@ -14,7 +14,7 @@ packages=(
     desktop-file-utils appstream weston
     fonts-dejavu-core fonts-dejavu-extra
     bubblewrap xdg-dbus-proxy
-    hunspell-en-us hunspell-ru python3-gi
+    hunspell-en-us hunspell-ru python3-gi gir1.2-gtk-3.0
     at-spi2-core gir1.2-atspi-2.0
 )
 

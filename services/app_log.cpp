@@ -67,6 +67,7 @@ void AppLog::open() {
 }
 
 void AppLog::note(const std::string& text) {
+    recent_.add(text);
     file_.note(text);
 }
 

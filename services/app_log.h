@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/notes.h"
 #include "platform/desktop.h"
 #include "platform/unique_fd.h"
 #include "services/log_file.h"
+#include "services/recent_notes.h"
 
 namespace halvik {
 
@@ -41,10 +43,13 @@ class AppLog final : public NoteSink, public platform::NoticeSink {
     bool isOpen() const { return file_.valid(); }
     // The descriptor children write their output to; -1 while the log is closed.
     int fd() const { return file_.get(); }
+    // The last notes of this run, oldest first, whether or not they reached the file.
+    std::vector<std::string> recentNotes() const { return recent_.lines(); }
 
   private:
     const std::filesystem::path dataDir_;
     LogFile file_;
+    RecentNotes recent_;
 };
 
 }  // namespace halvik

@@ -58,6 +58,7 @@ void Backend::launch() {
         if (ready) {
             // This user's server is already there (left running, or started by hand): show it, start
             // nothing.
+            foundRunning_ = true;
             listener_.backendAnswers();
         } else {
             start();
@@ -205,6 +206,7 @@ bool Backend::startsForReload() {
 }
 
 void Backend::startAgain() {
+    ++restarts_;
     phase_ = Phase::Starting;
     listener_.backendStatus({StatusKind::Starting});
     probeOwnServer([this](bool ready) {
@@ -217,6 +219,7 @@ void Backend::startAgain() {
             std::erase(children_.tasks(), task_);
             task_.reset();
             phase_ = Phase::Idle;
+            foundRunning_ = true;
             listener_.backendAnswers();
             return;
         }

@@ -75,6 +75,10 @@ class Backend {
     Phase phase() const { return phase_; }
     // The backend the shell started, null when it started none or another server took its place.
     const std::shared_ptr<platform::ChildTask>& task() const { return task_; }
+    // Whether the server shown is one that already answered, which the shell did not start.
+    bool foundRunning() const { return foundRunning_; }
+    // How often the backend the shell started was started again after it had ended.
+    int restarts() const { return restarts_; }
 
   private:
     void start();
@@ -97,6 +101,8 @@ class Backend {
     std::shared_ptr<platform::ChildTask> task_;  // first in the children's list while the shell owns it
     Phase phase_ = Phase::Idle;
     bool answeredOnce_ = false;
+    bool foundRunning_ = false;
+    int restarts_ = 0;
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
     platform::TaskScope scope_;
 };

@@ -347,6 +347,16 @@ class FakeDesktop final : public platform::Desktop {
         const platform::StatusItemSettings& settings) override;
     // Each also a "notify TITLE" effect.
     void notify(const std::string& title, const std::string& body) override;
+    // Each also a "copy" effect.
+    void copyToClipboard(const std::string& text) override {
+        effects.push_back("copy");
+        clipboard.push_back(text);
+    }
+    platform::RuntimeReport runtimeReport() override { return runtime; }
+    platform::ProcessMemory memoryOf(pid_t pid) override {
+        const auto known = residentKib.find(pid);
+        return {pid, known == residentKib.end() ? std::nullopt : std::optional(known->second)};
+    }
 
     std::vector<std::string> effects;
     bool trayPresent = true;               // the desktop has a tray
@@ -354,7 +364,10 @@ class FakeDesktop final : public platform::Desktop {
     std::vector<FakeNotification> notifications;
     std::vector<std::string> openedExternally;
     std::vector<std::string> shownInFolder;
-    std::optional<std::string> openFailure;  // the desktop's reason when it cannot open an address
+    std::vector<std::string> clipboard;          // every text copied, in turn
+    platform::RuntimeReport runtime;             // what runtimeReport() reports
+    std::map<pid_t, std::uint64_t> residentKib;  // memoryOf()'s answers; any other process is unknown
+    std::optional<std::string> openFailure;      // the desktop's reason when it cannot open an address
     // Reported to the window's notice sink while createWindow() builds the window.
     std::vector<std::string> noticesWhileBuilding;
     // The work area windows report; none: the window is on no screen.

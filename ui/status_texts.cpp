@@ -121,11 +121,15 @@ std::string handOutFailedNotice(const std::string& url, bool english) {
                    : "На компьютере нет программы, которая откроет " + url;
 }
 
+std::filesystem::path namedDataFolder(const std::filesystem::path& dataDir) {
+    std::error_code unknownWorkingFolder;
+    const std::filesystem::path folder = std::filesystem::absolute(dataDir, unknownWorkingFolder);
+    return (unknownWorkingFolder ? dataDir : folder).lexically_normal();
+}
+
 platform::AboutProgram aboutProgram(std::string_view version, const std::filesystem::path& dataDir,
                                     bool english) {
-    std::error_code unknownWorkingFolder;
-    std::filesystem::path folder = std::filesystem::absolute(dataDir, unknownWorkingFolder);
-    folder = (unknownWorkingFolder ? dataDir : folder).lexically_normal();
+    const std::filesystem::path folder = namedDataFolder(dataDir);
     const std::string log = plainPath(folder / "app.log");
     const std::string details = english ? "Data folder: " + plainPath(folder) + "\nLog file: " + log
                                         : "Папка данных: " + plainPath(folder) + "\nЖурнал: " + log;

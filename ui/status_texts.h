@@ -34,6 +34,9 @@ std::string handOutItemTitle(const std::string& url, bool english);
 // The notice shown in the window when the desktop has no program to open `url`, which the user asked for.
 std::string handOutFailedNotice(const std::string& url, bool english);
 
+// The data folder as About and the diagnostics name it: absolute, without "." or ".." steps.
+std::filesystem::path namedDataFolder(const std::filesystem::path& dataDir);
+
 // Help → About: the program's name and `version`, the data folder and log file with their full paths
 // (for anyone asked to send the log), and the licence.
 platform::AboutProgram aboutProgram(std::string_view version, const std::filesystem::path& dataDir,

@@ -10,9 +10,11 @@
 #include "platform/gtk/runtime/file_manager.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/runtime/gtk_shell_application.h"
+#include "platform/gtk/runtime/runtime_facts.h"
 #include "platform/gtk/runtime/tray_item.h"
 #include "platform/gtk/web/gtk_web_view.h"
 #include "platform/gtk/window/crm_window.h"
+#include "platform/process_memory.h"
 
 namespace halvik::platform {
 
@@ -131,6 +133,18 @@ void GtkDesktop::notify(const std::string& title, const std::string& body) {
     const GObjectPtr<GNotification> notification(g_notification_new(title.c_str()));
     g_notification_set_body(notification.get(), body.c_str());
     g_application_send_notification(G_APPLICATION(application_), "keeps-running", notification.get());
+}
+
+void GtkDesktop::copyToClipboard(const std::string& text) {
+    putOnClipboard(text);
+}
+
+RuntimeReport GtkDesktop::runtimeReport() {
+    return gatherRuntimeReport(webContext_.contextIfMade());
+}
+
+ProcessMemory GtkDesktop::memoryOf(pid_t pid) {
+    return memoryOfProcess(pid);
 }
 
 }  // namespace halvik::platform

@@ -40,6 +40,9 @@ class GtkDesktop final : public Desktop {
     std::string downloadsFolder() override;
     std::unique_ptr<StatusItem> createStatusItem(const StatusItemSettings& settings) override;
     void notify(const std::string& title, const std::string& body) override;
+    void copyToClipboard(const std::string& text) override;
+    RuntimeReport runtimeReport() override;
+    ProcessMemory memoryOf(pid_t pid) override;
 
   private:
     static void applicationStarting(GApplication*, gpointer self);

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/runtime_report.h"
 
 namespace halvik::platform {
 
@@ -23,5 +26,9 @@ bool compositingChosenByEnvironment();
 // Sets `settings`' hardware acceleration policy for this machine, once per process (the decision is
 // kept); a line for the application log when the view draws without compositing.
 std::optional<std::string> chooseCompositing(WebKitSettings* settings);
+
+// The decision chooseCompositing takes in this process, and for SetByEnvironment the variable that took
+// it ("WEBKIT_DISABLE_COMPOSITING_MODE=1").
+std::pair<Compositing, std::string> compositingDecision();
 
 }  // namespace halvik::platform

@@ -95,6 +95,8 @@ class ShellWebContext {
     // each problem met on the way. From then on each low-memory warning of the desktop empties its memory
     // cache, with a notice.
     WebKitWebContext* context();
+    // The WebKit context if it is made already, else null: never waits.
+    WebKitWebContext* contextIfMade() const { return context_.get(); }
 
     // Where compiled content rules are kept (beside the HTTP cache).
     std::filesystem::path contentRulesFolder() const { return folders_.cache / "ContentRules"; }
