@@ -1,5 +1,7 @@
 #include "app/app_delegate.h"
 
+#include <utility>
+
 #include "common/language.h"
 
 namespace halvik {
@@ -15,7 +17,7 @@ AppDelegate::AppDelegate(const Config& config, const Installation& installation,
                   return children_.prepare(executable, arguments);
               }),
       shutdown_(children_, platform.clock, platform.queue),
-      page_(config_, platform.desktop, platform.queue, log_, *this),
+      page_(config_, platform.desktop, platform.queue, platform.clock, log_, *this),
       window_(config_, platform.desktop, platform.queue, log_),
       tray_(config_, platform.desktop),
       backend_(config_, installation.resourceDir, platform, log_, children_, *this) {
@@ -29,7 +31,11 @@ bool AppDelegate::english() const {
 }
 
 void AppDelegate::backendAnswers() {
-    page_.loadHome();
+    if (std::exchange(firstAnswer_, false)) {
+        showFirstPage();
+    } else {
+        page_.loadHome();
+    }
 }
 
 void AppDelegate::backendFirstAnswered() {

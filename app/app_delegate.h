@@ -60,6 +60,8 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
   private:
     bool english() const;
     void stopEverything();
+    // Once the backend first answers: the page the last run was on when it ended abnormally, else home.
+    void showFirstPage();
     // Help → Open Data Folder: the folder that holds app.log, in the desktop's file manager.
     void openDataFolder();
     // Help → Copy Diagnostics: what a support request needs, on the clipboard, in the interface language
@@ -80,6 +82,7 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
     const Config config_;
     const Installation installation_;
     bool pagesAsked_ = false;  // a quit waits for the pages' answers
+    bool firstAnswer_ = true;  // the backend has not answered yet in this run
     platform::Platform& platform_;
 
     AppLog log_;  // with the notes made before it opened

@@ -48,6 +48,7 @@ std::string helpText(std::string_view version, const HelpPaths& paths) {
         "                    (default ~/.local/share)\n"
         "  XDG_CACHE_HOME    where the web cache is kept (default ~/.cache)\n"
         "  XDG_CONFIG_HOME   where settings.ini is kept (default ~/.config)\n"
+        "  XDG_STATE_HOME    where the last page is kept (default ~/.local/state)\n"
         "  HALVIK_DEVTOOLS=1 turns on the web inspector\n"
         "  WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=0\n"
         "                    keeps WebKit's own memory monitor, which the program turns off\n"
@@ -67,6 +68,7 @@ std::string helpText(std::string_view version, const HelpPaths& paths) {
         {in(paths.dataDir, "ui_language"), "\"en\" for English menus and pages, Russian otherwise"},
         {in(paths.dataDir, "keys.env"), "TS_AUTHKEY=… for the tunnel proxy"},
         {paths.settingsFile.string(), "the window's place, size and other view settings"},
+        {paths.lastPageFile.string(), "the page shown last, opened again after an abnormal end"},
         {paths.webData.string() + "/, " + paths.webCache.string() + "/",
          "web data (logins, page storage) and the web cache; delete both to clear them"},
     };

@@ -26,6 +26,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 struct HelpPaths {
     std::filesystem::path dataDir;        // app.log, ui_language, keys.env
     std::filesystem::path settingsFile;   // settings.ini
+    std::filesystem::path lastPageFile;   // the page shown last
     std::filesystem::path webData;        // cookies, localStorage, IndexedDB
     std::filesystem::path webCache;       // the HTTP cache
     std::filesystem::path resourceDir;    // launcher.sh

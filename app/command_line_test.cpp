@@ -68,6 +68,7 @@ TEST(CommandLine, RefusalIsOneLineNamingTheArgument) {
 TEST(CommandLine, HelpNamesTheFilesWhereTheyLieHere) {
     const HelpPaths paths{.dataDir = "/home/u/.local/share/Halvik CRM",
                           .settingsFile = "/home/u/.config/halvik-crm/settings.ini",
+                          .lastPageFile = "/home/u/.local/state/halvik-crm/last-page",
                           .webData = "/home/u/.local/share/halvik-crm",
                           .webCache = "/home/u/.cache/halvik-crm",
                           .resourceDir = "/usr/share/halvik-crm",
@@ -78,7 +79,7 @@ TEST(CommandLine, HelpNamesTheFilesWhereTheyLieHere) {
           "/usr/bin/tsnet-proxy", "/home/u/.local/share/Halvik CRM/app.log",
           "/home/u/.local/share/Halvik CRM/ui_language", "/home/u/.local/share/Halvik CRM/keys.env",
           "/home/u/.config/halvik-crm/settings.ini", "/home/u/.local/share/halvik-crm/",
-          "/home/u/.cache/halvik-crm/"}) {
+          "/home/u/.cache/halvik-crm/", "/home/u/.local/state/halvik-crm/last-page"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
     EXPECT_EQ(versionText("1.2.3"), "halvik-crm (Halvik CRM) 1.2.3\n");

@@ -17,7 +17,16 @@ void AppDelegate::applicationDidFinishLaunching() {
         platform_.application.exit(0);
     });
     page_.showStatus({StatusKind::Starting});
+    // Read before any page can commit and replace it.
+    page_.takeLastRun();
     backend_.launch();
+}
+
+void AppDelegate::showFirstPage() {
+    // After an abnormal end the user finds the page they were on, with its history; after a quit, home.
+    if (!page_.openLastRunsPage()) {
+        page_.loadHome();
+    }
 }
 
 }  // namespace halvik

@@ -24,6 +24,7 @@ halvik::HelpPaths helpPaths(const halvik::Config& config, const halvik::Installa
     const auto web = halvik::platform::defaultWebDataFolders();
     return {.dataDir = config.dataDir,
             .settingsFile = halvik::platform::KeyFileSettings::defaultFile(),
+            .lastPageFile = config.stateDir / "last-page",
             .webData = web.data,
             .webCache = web.cache,
             .resourceDir = installation.resourceDir.value_or("<program folder>/../share/halvik-crm"),

@@ -32,6 +32,8 @@ void AppDelegate::applicationWillTerminate() {
     // nor answers would look hung. Pop-up windows go first, as a browser's do.
     page_.closePopups();
     window_.hide();
+    // A quit, not an abnormal end: the next start shows the home page. (A lost display keeps it.)
+    page_.forgetLastPage();
     stopEverything();
 }
 

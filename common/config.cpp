@@ -76,6 +76,13 @@ std::filesystem::path dataDirFrom(std::optional<std::string_view> crmDataDir,
     return base / "Halvik CRM";
 }
 
+std::filesystem::path stateDirFrom(std::optional<std::string_view> xdgStateHome, const std::string& homeDir) {
+    const bool absolute = xdgStateHome && !xdgStateHome->empty() && xdgStateHome->front() == '/';
+    const std::filesystem::path base = absolute ? std::filesystem::path(std::string(*xdgStateHome))
+                                                : std::filesystem::path(homeDir) / ".local" / "state";
+    return base / "halvik-crm";
+}
+
 bool developerToolsWanted(std::optional<std::string_view> value) {
     return value == "1";
 }
@@ -95,6 +102,7 @@ Config configFromEnvironment() {
         config.dataDir = dataDir;
     }
     config.developerTools = developerToolsWanted(environmentValue("HALVIK_DEVTOOLS"));
+    config.stateDir = stateDirFrom(environmentValue("XDG_STATE_HOME"), config.homeDir);
     return config;
 }
 

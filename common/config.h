@@ -19,6 +19,9 @@ struct Config {
     std::filesystem::path dataDir;  // taken as it stands; may be relative
     std::string homeDir = {};       // the user's home directory, for naming folders as "~/…"
     bool developerTools = false;    // HALVIK_DEVTOOLS: the web inspector is on
+    // Where the shell keeps what a restart reuses (the last page); never the backend's data directory.
+    // Empty: nothing is kept.
+    std::filesystem::path stateDir = {};
 };
 
 // CRM_PORT: an optional sign, then ASCII digits only, within the signed 64-bit range; no trimming.
@@ -35,6 +38,9 @@ bool portIsUsable(std::int64_t port);
 std::filesystem::path dataDirFrom(std::optional<std::string_view> crmDataDir,
                                   std::optional<std::string_view> xdgDataHome, const std::string& homeDir);
 
+// "<XDG state home>/halvik-crm": $XDG_STATE_HOME when it is an absolute path, else "<home>/.local/state".
+std::filesystem::path stateDirFrom(std::optional<std::string_view> xdgStateHome, const std::string& homeDir);
+
 // HALVIK_DEVTOOLS: exactly "1" turns the web inspector on; anything else, or no value, leaves it off.
 bool developerToolsWanted(std::optional<std::string_view> value);
 
@@ -42,8 +48,9 @@ bool developerToolsWanted(std::optional<std::string_view> value);
 // and shown to the user.
 std::string plainPath(const std::filesystem::path& path);
 
-// Reads CRM_PORT, CRM_DATA_DIR, XDG_DATA_HOME, HALVIK_DEVTOOLS and the user's home directory. A relative data
-// directory is made absolute against the current directory (no tilde expansion, links left as they are).
+// Reads CRM_PORT, CRM_DATA_DIR, XDG_DATA_HOME, XDG_STATE_HOME, HALVIK_DEVTOOLS and the user's home directory.
+// A relative data directory is made absolute against the current directory (no tilde expansion, links left as
+// they are).
 Config configFromEnvironment();
 
 }  // namespace halvik

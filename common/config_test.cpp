@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "common/installation.h"
 #include "tests/test_support.h"
 
@@ -93,6 +95,18 @@ TEST(DataDirFrom, TildeIsARelativeDirectoryNamedTilde) {
     const auto dir = dataDirFrom("~/x", std::nullopt, "/home/u");
     EXPECT_TRUE(dir.is_relative());
     EXPECT_EQ(dir.begin()->string(), "~");
+}
+
+TEST(StateDirFrom, TakesAnAbsoluteXdgStateHomeElseTheHomesDefault) {
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, "/home/u/.local/state/halvik-crm"},
+        {"", "/home/u/.local/state/halvik-crm"},
+        {"relative/state", "/home/u/.local/state/halvik-crm"},
+        {"/xdg/state", "/xdg/state/halvik-crm"},
+    };
+    for (const auto& [xdg, expected] : cases) {
+        EXPECT_EQ(stateDirFrom(xdg, "/home/u").string(), expected) << xdg.value_or("<unset>");
+    }
 }
 
 TEST(Installation, ResourcesLieInShareBesideBin) {

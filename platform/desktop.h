@@ -209,6 +209,9 @@ class PageEvents {
     virtual void provisionalLoadFailed(LoadFailure kind) { (void)kind; }
     // The process that renders the pages ended unexpectedly; the view shows nothing until the next load.
     virtual void contentProcessEnded() {}
+    // A new page began to show in the view at `uri` (its load was committed): the view's history
+    // (WebView::sessionState) now has it as its current page.
+    virtual void pageCommitted(const std::string& uri) { (void)uri; }
     // A page finished loading; `title` is its title, possibly empty.
     virtual void pageFinished(const std::string& title) { (void)title; }
     // The page's title changed, with or without a load; possibly empty (a new page without a title yet).
@@ -397,6 +400,14 @@ class WebView {
     virtual void askToClose(std::function<void(bool agreed)> answer) = 0;
     // Fetches `uri` as a download of the page's (PageRequests::downloadStarted), never shown.
     virtual void download(const std::string& uri) = 0;
+    // The view's history (its back/forward list with the current page and the scroll positions) as bytes
+    // that outlive the page's process and the program; empty when there is none.
+    virtual std::string sessionState() = 0;
+    // Puts `state` (from sessionState, maybe of an earlier run) in place of the history and loads its
+    // current page, as Back and Forward load theirs: its navigation is decided as any other. Also after
+    // the page's process ended, whose successor it starts. False when `state` cannot be read (nothing
+    // changes then).
+    virtual bool restoreSession(const std::string& state) = 0;
 };
 
 // What a screen reader calls the window buttons, and their tooltips: in the interface language.

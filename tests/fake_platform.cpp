@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace halvik::testing {
 
@@ -254,6 +255,25 @@ void FakeWebView::loadUri(const std::string& uri) {
     uriLoads.push_back(uri);
     current = uri;
     desktop_.effects.push_back("loadUri " + uri);
+}
+
+bool FakeWebView::restoreSession(const std::string& state) {
+    restored.push_back(state);
+    constexpr std::string_view kPrefix = "session:";
+    if (!state.starts_with(kPrefix)) {
+        return false;
+    }
+    current = state.substr(kPrefix.size());
+    desktop_.effects.push_back("restoreSession " + *current);
+    return true;
+}
+
+void FakeWebView::commit(const std::string& uri) {
+    current = uri;
+    if (page != nullptr) {
+        page->pageArriving(uri);
+        page->pageCommitted(uri);
+    }
 }
 
 void FakeWebView::goBack() {

@@ -190,6 +190,12 @@ class FakeWebView final : public platform::WebView {
     // agrees lets go of its view, as WebKit's does: `closedByPage` runs after the answer.
     void askToClose(std::function<void(bool agreed)> answer) override;
     void download(const std::string& uri) override { downloads.push_back(uri); }
+    // The history is "session:" + the current address; a state of that form loads its address again
+    // (a "restoreSession ADDRESS" effect), any other is unreadable.
+    std::string sessionState() override { return current ? "session:" + *current : ""; }
+    bool restoreSession(const std::string& state) override;
+    // The page at `uri` begins to show, as the real view reports it once its load was committed.
+    void commit(const std::string& uri);
 
     const platform::WebViewSettings settings;
     platform::PageEvents* page = nullptr;  // set by the window that holds the view
@@ -201,6 +207,7 @@ class FakeWebView final : public platform::WebView {
     std::vector<std::string> htmlLoads;
     std::vector<std::string> uriLoads;
     std::vector<std::string> downloads;        // addresses fetched as downloads
+    std::vector<std::string> restored;         // the states given to restoreSession, readable or not
     std::vector<platform::EditCommand> edits;  // each also an "edit" effect
     std::optional<std::string> current;        // about:blank after loadHtml, the address after loadUri
     double zoom = 1.0;                         // each change also a "zoom FACTOR" effect (e.g. "zoom 1.25")

@@ -13,6 +13,7 @@ InstalledShell::InstalledShell() {
     config.home = homeUrl(8780);
     config.homeDir = (temp / "home").string();
     config.dataDir = temp / "home" / ".local" / "share" / "Halvik CRM";
+    config.stateDir = temp / "home" / ".local" / "state" / "halvik-crm";
     installation = Installation{resources(), bin()};
     fs::create_directories(bin());
     fs::create_directories(resources());

@@ -31,6 +31,7 @@ class PageRig final : public PageListener {
         config.home = homeUrl(8780);
         config.homeDir = (temp / "home").string();
         config.dataDir = temp / "home" / ".local" / "share" / "Halvik CRM";
+        config.stateDir = temp / "home" / ".local" / "state" / "halvik-crm";
         windowOwner = fake.desktop.createWindow(
             {.title = "Halvik CRM", .contentWidth = 1320, .contentHeight = 880},
             {.applicationName = "HalvikCRMApp"}, {windowEvents, page, page, notices});
@@ -63,7 +64,7 @@ class PageRig final : public PageListener {
     bool mayShow = true;
     int checks = 0;
     int clicks = 0;
-    Page page{config, fake.desktop, fake.queue, notes, *this};
+    Page page{config, fake.desktop, fake.queue, fake.queue, notes, *this};
     std::unique_ptr<platform::Window> windowOwner;
 };
 

@@ -26,13 +26,14 @@ Wording wordingFor(const Config& config) {
 
 }  // namespace
 
-Page::Page(const Config& config, platform::Desktop& desktop, platform::MainQueue& queue, NoteSink& notes,
-           PageListener& listener)
+Page::Page(const Config& config, platform::Desktop& desktop, platform::MainQueue& queue,
+           platform::Clock& clock, NoteSink& notes, PageListener& listener)
     : config_(config),
       desktop_(desktop),
       notes_(notes),
       listener_(listener),
       popups_(*this, queue, notes),
+      revival_(config, clock, notes),
       scope_(queue) {}
 
 Page::~Page() = default;
@@ -63,6 +64,15 @@ void Page::loadHome() {
     if (auto* web = view(); web && listener_.serverMayBeShown()) {
         web->loadUri(config_.home);
     }
+}
+
+bool Page::openLastRunsPage() {
+    auto* web = view();
+    if (web == nullptr || !revival_.hasLastRun()) {
+        return false;
+    }
+    // Refused, it has shown why: the home page would be refused too.
+    return !listener_.serverMayBeShown() || revival_.openLastRunsPage(*web);
 }
 
 void Page::reload() {
@@ -364,8 +374,18 @@ void Page::provisionalLoadFailed(platform::LoadFailure kind) {
 }
 
 void Page::contentProcessEnded() {
-    // A blank window otherwise; Ctrl+R brings the CRM back.
+    // Its pop-up windows close by themselves. The page the user was on comes back in a new process,
+    // unless that keeps happening: then a blank window otherwise, and Ctrl+R brings the CRM back.
+    if (auto* web = view(); web && revival_.reviveAfterDeath(*web)) {
+        return;
+    }
     showStatus({StatusKind::NotResponding});
+}
+
+void Page::pageCommitted(const std::string& uri) {
+    if (auto* web = view()) {
+        revival_.pageCommitted(uri, *web);
+    }
 }
 
 void Page::pageFinished(const std::string& title) {

@@ -6,8 +6,9 @@
 // page's upload fields, downloads, permission requests and notification clicks, zooms and prints the CRM's
 // pages (never a status page), and asks the user before a page with unsaved edits is left. A script's
 // pop-up that asks to be a window (ui/popup_rule.h) gets one (ui/popup_windows.h); the menu's page
-// commands act on the pop-up window that has the focus, else on the main one. Owned by the hub, which
-// attaches the window once it is built; main thread only.
+// commands act on the pop-up window that has the focus, else on the main one. A page whose web process
+// died comes back by itself, and so does the last one after an abnormal end (ui/page_revival.h). Owned by the
+// hub, which attaches the window once it is built; main thread only.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "platform/platform.h"
 #include "platform/task_scope.h"
 #include "ui/hand_outs.h"
+#include "ui/page_revival.h"
 #include "ui/popup_windows.h"
 
 namespace halvik {
@@ -43,8 +45,8 @@ enum class ZoomStep { In, Out, ActualSize };
 
 class Page final : public platform::PageEvents, public platform::PageRequests {
   public:
-    Page(const Config& config, platform::Desktop& desktop, platform::MainQueue& queue, NoteSink& notes,
-         PageListener& listener);
+    Page(const Config& config, platform::Desktop& desktop, platform::MainQueue& queue, platform::Clock& clock,
+         NoteSink& notes, PageListener& listener);
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
     ~Page() override;
@@ -61,6 +63,13 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     std::string statusDocument(const Status& status) const;
     // The backend's home page, after the check of the port's holder.
     void loadHome();
+    // At launch: what the last run left of the page the user was on (only after an abnormal end).
+    void takeLastRun() { revival_.takeLastRun(); }
+    // The first page once the backend answers: the last run's (after the check), with its history; false
+    // when there is none or it cannot be read, and the home page is for the caller to load.
+    bool openLastRunsPage();
+    // A normal quit: the next start shows the home page.
+    void forgetLastPage() { revival_.forget(); }
     // A CRM page reloads (after the check), a status page gives way to the home page.
     void reload();
     void goBack();
@@ -111,6 +120,7 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     platform::PopupPlacement placePopup(const platform::PopupRequest& request) override;
     void provisionalLoadFailed(platform::LoadFailure kind) override;
     void contentProcessEnded() override;
+    void pageCommitted(const std::string& uri) override;
     void pageFinished(const std::string& title) override;
     void titleChanged(const std::string& title) override;
     void pageArriving(const std::string& uri) override;
@@ -159,6 +169,7 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     // Inside a navigation decision, where a new load must wait until the decision has been given.
     bool deciding_ = false;
     PopupWindows popups_;
+    PageRevival revival_;
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
     platform::TaskScope scope_;
 };

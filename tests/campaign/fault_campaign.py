@@ -373,7 +373,7 @@ class Run:
         (self.data / "keys.env").write_text(f"TS_AUTHKEY={self.plan['key']}\n")
         environment = dict(os.environ, CRM_PORT=str(free_port()), CRM_DATA_DIR=str(self.data),
                            XDG_CONFIG_HOME=str(self.folder / "config"), XDG_DATA_HOME=str(self.folder / "xdg-data"),
-                           XDG_CACHE_HOME=str(self.folder / "xdg-cache"), HALVIK_BACKEND_MODE=self.plan["backend"])
+                           XDG_CACHE_HOME=str(self.folder / "xdg-cache"), XDG_STATE_HOME=str(self.folder / "xdg-state"), HALVIK_BACKEND_MODE=self.plan["backend"])
         environment[MARKER] = self.marker
         with open(self.folder / "shell.log", "wb") as output:
             self.program = subprocess.Popen([str(self.campaign.program)], env=environment, stdout=output,

@@ -20,7 +20,7 @@ mkdir "$tmp/home"
 # output lands in $tmp/out and $tmp/err, its status in $status.
 run() {
     env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME="$tmp/home" \
-        CRM_DATA_DIR="$tmp/data" XDG_DATA_HOME="$tmp/xdg-data" XDG_CACHE_HOME="$tmp/xdg-cache" \
+        CRM_DATA_DIR="$tmp/data" XDG_DATA_HOME="$tmp/xdg-data" XDG_CACHE_HOME="$tmp/xdg-cache" XDG_STATE_HOME="$tmp/xdg-state" \
         XDG_CONFIG_HOME="$tmp/xdg-config" timeout 20 "$program" "$@" >"$tmp/out" 2>"$tmp/err"
     status=$?
 }
@@ -40,6 +40,7 @@ done
 # Every file is named where it lies for this environment.
 for file in "$tmp/data/app.log" "$tmp/data/keys.env" "$tmp/data/ui_language" \
     "$tmp/xdg-config/halvik-crm/settings.ini" "$tmp/xdg-data/halvik-crm/" "$tmp/xdg-cache/halvik-crm/" \
+    "$tmp/xdg-state/halvik-crm/last-page" \
     "$(dirname "$program")/tsnet-proxy" "$(dirname "$(dirname "$program")")/share/halvik-crm/launcher.sh"; do
     grep -qF "$file" "$tmp/out" || fail "--help does not name $file"
 done
@@ -47,7 +48,7 @@ done
 names=$(grep -rhoE '(getenv|environmentValue)\("[A-Z_]+"\)' "$source/app" "$source/services" \
     "$source/tunnel" "$source/ui" "$source/platform" | sed 's/.*("\(.*\)")/\1/' | sort -u)
 [ -n "$names" ] || fail "found no environment variable in the sources under $source"
-for name in $names XDG_CONFIG_HOME XDG_CACHE_HOME HALVIK_DEVTOOLS DISPLAY WAYLAND_DISPLAY; do
+for name in $names XDG_CONFIG_HOME XDG_CACHE_HOME XDG_STATE_HOME HALVIK_DEVTOOLS DISPLAY WAYLAND_DISPLAY; do
     grep -qw "$name" "$tmp/out" || fail "--help does not list the environment variable $name"
 done
 
@@ -85,7 +86,7 @@ until [ -s "$tmp/bus-address" ]; do
 done
 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$tmp/bus-address")" \
     HOME="$tmp/home" CRM_DATA_DIR="$tmp/bus/data" XDG_DATA_HOME="$tmp/bus/xdg-data" \
-    XDG_CACHE_HOME="$tmp/bus/xdg-cache" XDG_CONFIG_HOME="$tmp/bus/xdg-config" \
+    XDG_CACHE_HOME="$tmp/bus/xdg-cache" XDG_STATE_HOME="$tmp/bus/xdg-state" XDG_CONFIG_HOME="$tmp/bus/xdg-config" \
     timeout 20 "$program" >"$tmp/out" 2>"$tmp/err"
 status=$?
 [ "$status" -ne 124 ] || fail "name refused: still running 20 s later"

@@ -5,8 +5,9 @@
 # its own background colour): a same-origin link loads in the window and Alt+Left comes back; an outside
 # link goes to the desktop's handler (a recording one of our own) and the window stays; a target=_blank
 # link and an empty pop-up given its address later load in the same window; a load replaced at once by
-# another is no failure; a killed web process and a killed backend show the not-responding page (the
-# backend's at once, with no key), and Ctrl+R brings the CRM back (starting the backend again).
+# another is no failure; a killed web process brings its page back by itself, and killed again within the
+# minute, like a killed backend, shows the not-responding page (the backend's at once, with no key), and
+# Ctrl+R brings the CRM back (starting the backend again).
 #   tests/window/xsession.sh tests/window/navigation_test.sh PROGRAM [NOT_RESPONDING_SHOT.png]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -131,15 +132,23 @@ expect_page /page2 "$page2" "replaced load, reloaded"
 [ "$(shown /slow)" -eq 0 ] || fail "replaced load: /slow showed"
 echo "replaced load: /slow replaced by /page2 showed /page2, no failure page"
 
-# A killed web process: the not-responding page, and Ctrl+R brings the CRM back.
-web=$(web_processes "$SHELL_PID")
-[ "$(echo "$web" | wc -w)" -eq 1 ] || fail "web process: expected one WebKitWebProcess below the program, found '$web'"
-kill -KILL "$web"
+# A killed web process: the page comes back by itself (revive_test.sh has more); killed again within the
+# minute, the not-responding page, and Ctrl+R brings the CRM back.
+kill_web_process() {
+    web=$(web_processes "$SHELL_PID")
+    [ "$(echo "$web" | wc -w)" -eq 1 ] || fail "web process: expected one WebKitWebProcess below the program, found '$web'"
+    kill -KILL "$web"
+    wait_for 10 process_gone "$web" || fail "web process: $web still runs after SIGKILL"
+}
+before=$(shown /page2)
+kill_web_process
+expect_page /page2 "$page2" "web process, first kill"
+kill_web_process
 wait_for 20 not_responding_shown "$shot" || fail "web process: no not-responding page after killing $web (last shot $shot)"
 before=$(shown /)
 press ctrl+r || fail "no window for Ctrl+R"
 expect_page / "$home" "web process, Ctrl+R"
-echo "web process: killed, not-responding page shown; Ctrl+R showed / again"
+echo "web process: killed, back by itself; killed again, not-responding page shown; Ctrl+R showed / again"
 
 # A killed backend: the not-responding page and one line in app.log with no key pressed; Ctrl+R starts it
 # again (launcher.sh runs a second time) and shows the CRM.

@@ -101,7 +101,8 @@ wait_for 10 windows_are 4 || fail "ctrl+w: $(windows) windows"
 visible_windows "$SHELL_PID" | grep -qx "$main" || fail "ctrl+w: the main window went"
 echo "ctrl+w: the focused pop-up closed, the CRM window stayed"
 
-# The web process the pages share ends: each pop-up closes with one line; Ctrl+R brings the form back.
+# The web process the pages share ends: each pop-up closes with one line; the form comes back by itself.
+shown_before=$(grep -c "^GET /shown/" "$requests")
 web=$(web_processes "$SHELL_PID")
 [ "$(echo "$web" | wc -w)" -eq 1 ] || fail "web process: expected one WebKitWebProcess, found '$web'"
 kill -KILL "$web"
@@ -109,13 +110,11 @@ wait_for 20 windows_are 1 || fail "web process: $(windows) windows left"
 sleep 1
 [ "$(log_lines 'pop-up window closed: the process showing its page ended')" -eq 3 ] ||
     fail "web process: $(grep 'pop-up window closed' "$data/app.log")"
-echo "web process: the three pop-ups closed, one line each"
+wait_for 20 sh -c '[ "$(grep -c "^GET /shown/" "$1")" -gt "$2" ]' - "$requests" "$shown_before" ||
+    fail "web process: the form did not come back by itself"
+echo "web process: the three pop-ups closed, one line each; the form came back by itself"
 
 # SIGTERM with a pop-up open: it closes, and the program ends as always.
-shown_before=$(seen /shown/?)
-xdotool windowactivate --sync "$main" key ctrl+r
-wait_for 20 sh -c '[ "$(grep -c "^GET /shown/?" "$1")" -gt "$2" ]' - "$requests" "$shown_before" ||
-    fail "reload: the form did not come back"
 click "$main" 0
 wait_for 20 other_window >/dev/null || fail "sigterm: no pop-up"
 stop_shell_checked "with a pop-up open"

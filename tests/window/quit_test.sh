@@ -136,7 +136,7 @@ wait_for 30 grep -qs '^GET /loaded ' "$data/requests.log" || fail "hide: the bac
 backend=$(fixture_pid "$data/app.log") || fail "hide: app.log names no backend"
 xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+w
 wait_for 10 no_window || fail "hide: the window still shows after Ctrl+W"
-CRM_DATA_DIR="$data" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/xdg-data" XDG_CACHE_HOME="$work/xdg-cache" \
+CRM_DATA_DIR="$data" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/xdg-data" XDG_CACHE_HOME="$work/xdg-cache" XDG_STATE_HOME="$work/xdg-state" \
     timeout 20 "$program" >>"$work/shell.log" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "hide: the second start exited with $status"

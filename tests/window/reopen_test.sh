@@ -25,7 +25,7 @@ kill -0 "$SHELL_PID" 2>/dev/null || fail "the program ended when its window was 
 
 # Started again with the same settings: the running one shows its window, the new one ends with 0.
 CRM_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/xdg-data" \
-    XDG_CACHE_HOME="$work/xdg-cache" timeout 20 "$program" >>"$work/shell.log" 2>&1
+    XDG_CACHE_HOME="$work/xdg-cache" XDG_STATE_HOME="$work/xdg-state" timeout 20 "$program" >>"$work/shell.log" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "second start exited with $status"
 wait_for 10 shell_window >/dev/null || fail "window not shown again"

@@ -31,7 +31,7 @@ fail() {
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XAUTHORITY
 mkdir -p "$work/home" "$work/runtime" && chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
-    XDG_DATA_HOME="$work/xdg-data" XDG_CACHE_HOME="$work/xdg-cache" CRM_DATA_DIR="$work/data" \
+    XDG_DATA_HOME="$work/xdg-data" XDG_CACHE_HOME="$work/xdg-cache" XDG_STATE_HOME="$work/xdg-state" CRM_DATA_DIR="$work/data" \
     CRM_PORT="$(free_port)" HALVIK_PROGRAM="$program" HALVIK_BUILD_DIR="$work/build"
 state="$work/runtime/halvik-crm-run.state"
 

@@ -3,13 +3,14 @@
 # stop it by its process id. Sourced, not run.
 
 # start_shell PROGRAM FOLDER: runs PROGRAM with FOLDER/data as CRM_DATA_DIR and FOLDER/config as
-# XDG_CONFIG_HOME (and, unless the test set its own, FOLDER/xdg-data and FOLDER/xdg-cache as XDG_DATA_HOME
-# and XDG_CACHE_HOME, where the web view keeps its data), on CRM_PORT or else a free port (so that runs
+# XDG_CONFIG_HOME (and, unless the test set its own, FOLDER/xdg-data, FOLDER/xdg-cache and FOLDER/xdg-state as
+# XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME, where the web view keeps its data and the shell its last page), on CRM_PORT or else a free port (so that runs
 # side by side never meet on 8780); its output goes to FOLDER/shell.log. Sets SHELL_PID.
 start_shell() {
     mkdir -p "$2/data" "$2/config"
     CRM_PORT="${CRM_PORT:-$(free_port)}" CRM_DATA_DIR="$2/data" XDG_CONFIG_HOME="$2/config" \
-        XDG_DATA_HOME="${XDG_DATA_HOME:-$2/xdg-data}" XDG_CACHE_HOME="${XDG_CACHE_HOME:-$2/xdg-cache}" "$1" \
+        XDG_DATA_HOME="${XDG_DATA_HOME:-$2/xdg-data}" XDG_CACHE_HOME="${XDG_CACHE_HOME:-$2/xdg-cache}" \
+        XDG_STATE_HOME="${XDG_STATE_HOME:-$2/xdg-state}" "$1" \
         >>"$2/shell.log" 2>&1 &
     SHELL_PID=$!
 }

@@ -5,6 +5,7 @@
 
 #include "platform/gtk/web/compositing.h"
 #include "platform/gtk/web/editing.h"
+#include "platform/gtk/web/session_state.h"
 #include "platform/gtk/web/spelling_word.h"
 #include "platform/gtk/web/web_navigation_action.h"
 
@@ -170,6 +171,14 @@ void GtkWebView::download(const std::string& uri) {
     GObjectPtr<WebKitDownload> started(webkit_web_view_download_uri(view_.get(), uri.c_str()));
 }
 
+std::string GtkWebView::sessionState() {
+    return savedSessionState(view_.get());
+}
+
+bool GtkWebView::restoreSession(const std::string& state) {
+    return restoreSessionState(view_.get(), state);
+}
+
 NavigationRequest GtkWebView::requestFor(WebKitNavigationAction* action) const {
     const bool byTheUser = action != nullptr && webkit_navigation_action_is_user_gesture(action);
     return {.url = requestUri(action), .userAction = byTheUser ? userActions_.latest() : 0, .page = page_};
@@ -306,7 +315,10 @@ void GtkWebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointe
         ++webView->page_;
         webView->popups_.openerLeft();
         const char* uri = webkit_web_view_get_uri(view);
-        runGuarded("page committed", [&] { webView->events_.pageArriving(uri != nullptr ? uri : ""); });
+        runGuarded("page committed", [&] {
+            webView->events_.pageArriving(uri != nullptr ? uri : "");
+            webView->events_.pageCommitted(uri != nullptr ? uri : "");
+        });
     }
     if (event == WEBKIT_LOAD_FINISHED && !std::exchange(webView->loadFailed_, false)) {
         // The view's title property can lag behind the load; the page's own title cannot.

@@ -1,7 +1,7 @@
 // GtkWebView: the web view on WebKitGTK 4.1. It owns one WebKitWebView widget, which CRMWindow places
 // under its drag strip, loads what the page asks and reports what the view does to PageEvents:
-// navigation decisions, provisional load failures, finished pages, title changes and the end of the web
-// process here;
+// navigation decisions, provisional load failures, committed and finished pages, title changes and the end
+// of the web process here; its history as session state (session_state.h);
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), the link under the pointer (link_hover.h),
 // permissions and notifications (web_permissions.h), the web inspector (developer_tools.h) and the page's say
@@ -67,6 +67,8 @@ class GtkWebView final : public WebView {
     void print() override;
     void askToClose(std::function<void(bool agreed)> answer) override;
     void download(const std::string& uri) override;
+    std::string sessionState() override;
+    bool restoreSession(const std::string& state) override;
 
     WebKitWebView* view() const { return view_.get(); }
     // Script pop-ups that ask for it get windows of their own, transient for `host`'s window.

@@ -1,0 +1,45 @@
+// LastPageFile: the CRM page the user was on and its history (the web view's session state), kept across
+// runs in one private file, "last-page" in the shell's state folder (Config::stateDir), so that a start
+// after the shell ended abnormally (killed, crashed, power or display lost) opens that page again. Written
+// as a new file renamed over the old one (a power loss leaves the old or the new whole), 0600 in a 0700
+// folder; removed by a normal quit. A file that cannot be read is moved aside as "last-page.damaged", as
+// the cookie store is, with a line for the log. Owned by the page's revival; main thread only.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/notes.h"
+
+namespace halvik {
+
+struct SavedPage {
+    std::string address;
+    std::string history;  // the web view's session state, as WebView::sessionState gave it
+    bool operator==(const SavedPage&) const = default;
+};
+
+class LastPageFile {
+  public:
+    // `folder` (read at each use, it must outlive this object) empty: nothing is kept, nothing is read.
+    LastPageFile(const std::filesystem::path& folder, NoteSink& notes);
+
+    std::filesystem::path path() const { return folder_.empty() ? folder_ : folder_ / "last-page"; }
+    // What the last run left; none when it left nothing. A damaged file is set aside.
+    std::optional<SavedPage> read();
+    // Replaces what is kept. A failure is noted once until a write succeeds again.
+    void write(const SavedPage& page);
+    // The next start finds nothing.
+    void remove();
+    // Moves the file aside as damaged, noting `why`.
+    void setAside(const std::string& why);
+
+  private:
+    const std::filesystem::path& folder_;
+    NoteSink& notes_;
+    std::optional<SavedPage> written_;  // the last write of this run, which need not be made again
+    bool failing_ = false;
+};
+
+}  // namespace halvik
