@@ -4,10 +4,10 @@
 // process here;
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), the link under the pointer (link_hover.h),
-// permissions and notifications (web_permissions.h), the web inspector (developer_tools.h) and the page's say
-// in being left (page_closing.h) through the parts it owns; spell checking on the desktop's web context,
-// whose notices its NoticeSink gets while the view lives. Created by GtkDesktop (a pop-up window's by
-// GtkPopupWindow); used by the page through WebView, main thread only.
+// permissions and notifications (web_permissions.h), the web inspector (developer_tools.h), pasted images
+// (pasted_images.h) and the page's say in being left (page_closing.h) through the parts it owns; spell
+// checking on the desktop's web context, whose notices its NoticeSink gets while the view lives. Created by
+// GtkDesktop (a pop-up window's by GtkPopupWindow); used by the page through WebView, main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -28,6 +28,7 @@
 #include "platform/gtk/web/link_hover.h"
 #include "platform/gtk/web/main_page_filter.h"
 #include "platform/gtk/web/page_closing.h"
+#include "platform/gtk/web/pasted_images.h"
 #include "platform/gtk/web/user_actions.h"
 #include "platform/gtk/web/web_context.h"
 #include "platform/gtk/web/web_context_menu.h"
@@ -129,7 +130,8 @@ class GtkWebView final : public WebView {
     PageClosing closing_;
     WebContextMenu contextMenu_;
     MainPageFilter mainPageFilter_;
-    std::optional<LateSpelling> spelling_;  // the main view's only
+    std::optional<LateSpelling> spelling_;      // the main view's only
+    std::optional<PastedImages> pastedImages_;  // the main view's, for its pop-ups too
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
