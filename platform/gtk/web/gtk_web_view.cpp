@@ -91,6 +91,11 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
         });
         selectWordsForSpelling(view_.get());
     }
+    if (context != nullptr) {
+        pastedImages_.emplace(view_.get(), [this](const std::string& notice) {
+            runGuarded("pasted image notice", [&] { notices_.platformNotice(notice); });
+        });
+    }
     WebKitWebView* view = view_.get();
     connections_.emplace_back(view, "decide-policy", G_CALLBACK(&GtkWebView::decidePolicy), this);
     connections_.emplace_back(view, "create", G_CALLBACK(&GtkWebView::createRequested), this);

@@ -4,10 +4,10 @@
 // of the web process here; its history as session state (session_state.h);
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), the link under the pointer (link_hover.h),
-// permissions and notifications (web_permissions.h), the web inspector (developer_tools.h) and the page's say
-// in being left (page_closing.h), the loads of other servers on this computer (neighbour_loads.h) through
-// the parts it owns; spell checking on the desktop's web context,
-// whose notices its NoticeSink gets while the view lives. Created by GtkDesktop (a pop-up window's by
+// permissions and notifications (web_permissions.h), the web inspector (developer_tools.h), pasted images
+// (pasted_images.h), the loads of other servers on this computer (neighbour_loads.h) and the page's say in
+// being left (page_closing.h) through the parts it owns; spell checking on the desktop's web context, whose
+// notices its NoticeSink gets while the view lives. Created by GtkDesktop (a pop-up window's by
 // GtkPopupWindow); used by the page through WebView, main thread only.
 #pragma once
 
@@ -30,6 +30,7 @@
 #include "platform/gtk/web/main_page_filter.h"
 #include "platform/gtk/web/neighbour_loads.h"
 #include "platform/gtk/web/page_closing.h"
+#include "platform/gtk/web/pasted_images.h"
 #include "platform/gtk/web/user_actions.h"
 #include "platform/gtk/web/web_context.h"
 #include "platform/gtk/web/web_context_menu.h"
@@ -134,7 +135,8 @@ class GtkWebView final : public WebView {
     WebContextMenu contextMenu_;
     MainPageFilter mainPageFilter_;
     NeighbourLoads neighbourLoads_;
-    std::optional<LateSpelling> spelling_;  // the main view's only
+    std::optional<LateSpelling> spelling_;      // the main view's only
+    std::optional<PastedImages> pastedImages_;  // the main view's, for its pop-ups too
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
