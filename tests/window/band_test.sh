@@ -51,6 +51,8 @@ menu_opens_on_f10() {
     wait_for 10 opened || fail "$1: F10 opened no menu below the first title"
     cp "$tmp/f10.png" "$shots/band-f10-$1.png"
     xdotool key Escape
+    # A click while the menu is still open would only close it.
+    wait_for 10 eval '! opened' || fail "$1: Escape left the menu open"
     echo "$1: F10 reached the page, then opened the first menu"
 }
 
