@@ -7,13 +7,22 @@
 namespace halvik::platform {
 namespace {
 
-// "12px", "10.91px": CSS pixels with at most two decimals, as the page's own layout would round them.
-std::string cssPixels(int pixels, double zoom) {
+const char* const kProperties[] = {"x", "y", "width", "height"};
+
+// "12", "10.91": CSS pixels with at most two decimals, as the page's own layout would round them.
+std::string cssNumber(int pixels, double zoom) {
+    if (!(zoom > 0)) {
+        zoom = 1;
+    }
     const double css = std::round(pixels / zoom * 100) / 100;
-    // Not printf: a Russian locale would write a decimal comma, which CSS does not read.
+    // Not printf: a Russian locale would write a decimal comma, which neither CSS nor JavaScript reads.
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, css).ptr;
-    return std::string(text, end) + "px";
+    return std::string(text, end);
+}
+
+std::string cssPixels(int pixels, double zoom) {
+    return cssNumber(pixels, zoom) + "px";
 }
 
 }  // namespace
@@ -25,9 +34,6 @@ Rect freeStripBand(int stripWidth, int stripHeight, int leftTakenTo, int rightTa
 }
 
 std::string titlebarAreaScript(const Rect& band, double zoom) {
-    if (!(zoom > 0)) {
-        zoom = 1;
-    }
     const std::pair<const char*, int> properties[] = {
         {"x", band.x}, {"y", band.y}, {"width", band.width}, {"height", band.height}};
     std::string script = "if(!window.opener){const s=document.documentElement.style;";
@@ -36,6 +42,20 @@ std::string titlebarAreaScript(const Rect& band, double zoom) {
             std::string("s.setProperty('--titlebar-area-") + name + "','" + cssPixels(pixels, zoom) + "');";
     }
     return script + "}";
+}
+
+std::string noTitlebarAreaScript() {
+    std::string script = "if(!window.opener){const s=document.documentElement.style;";
+    for (const char* name : kProperties) {
+        script += std::string("s.removeProperty('--titlebar-area-") + name + "');";
+    }
+    return script + "}";
+}
+
+std::string bandWatchCall(const Rect& strip, double zoom) {
+    return "globalThis.halvikBand?halvikBand.watch(" + cssNumber(strip.x, zoom) + "," +
+           cssNumber(strip.y, zoom) + "," + cssNumber(strip.width, zoom) + "," +
+           cssNumber(strip.height, zoom) + "):'unknown'";
 }
 
 }  // namespace halvik::platform

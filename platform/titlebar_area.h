@@ -20,4 +20,12 @@ Rect freeStripBand(int stripWidth, int stripHeight, int leftTakenTo, int rightTa
 // strip: the script leaves it alone.
 std::string titlebarAreaScript(const Rect& band, double zoom);
 
+// A script that takes the four properties away, as a browser without the overlay has none: the page's
+// fallbacks apply (the solid strip stands above the page). Pop-ups are left alone as above.
+std::string noTitlebarAreaScript();
+
+// A call that gives the shell's band watch (band_watch.h) the strip's area `strip` (in the strip's pixels)
+// in the page's CSS pixels at page zoom `zoom`; it answers "taken", "free" or "unknown".
+std::string bandWatchCall(const Rect& strip, double zoom);
+
 }  // namespace halvik::platform

@@ -41,5 +41,24 @@ TEST(TitlebarAreaTest, TheScriptSetsTheFourPropertiesInCssPixelsOutsidePopUps) {
               std::string::npos);
 }
 
+// The solid strip leaves the page as a browser would: no properties, so the page's fallbacks apply.
+TEST(TitlebarAreaTest, TheSolidStripTakesThePropertiesAwayOutsidePopUps) {
+    EXPECT_EQ(noTitlebarAreaScript(),
+              "if(!window.opener){const s=document.documentElement.style;"
+              "s.removeProperty('--titlebar-area-x');s.removeProperty('--titlebar-area-y');"
+              "s.removeProperty('--titlebar-area-width');s.removeProperty('--titlebar-area-height');}");
+}
+
+TEST(TitlebarAreaTest, TheBandWatchGetsTheStripInCssPixels) {
+    EXPECT_EQ(bandWatchCall({0, 0, 1320, 44}, 1.0),
+              "globalThis.halvikBand?halvikBand.watch(0,0,1320,44):'unknown'");
+    EXPECT_EQ(bandWatchCall({0, 0, 1320, 44}, 1.1),
+              "globalThis.halvikBand?halvikBand.watch(0,0,1200,40):'unknown'");
+    EXPECT_EQ(bandWatchCall({0, 0, 1000, 44}, 0.9),
+              "globalThis.halvikBand?halvikBand.watch(0,0,1111.11,48.89):'unknown'");
+    EXPECT_EQ(bandWatchCall({0, 0, 10, 44}, 0.0),
+              "globalThis.halvikBand?halvikBand.watch(0,0,10,44):'unknown'");
+}
+
 }  // namespace
 }  // namespace halvik::platform

@@ -218,13 +218,31 @@ TEST_F(MenuBarTest, EveryKeyReachesThePageAndThenRunsItsItemOnce) {
     }
     // Keys the menus do not name reach the page too, and arrive after everything sent before them.
     ASSERT_TRUE(key("ctrl+f"));
-    ASSERT_TRUE(key("F10"));  // GTK's own key for the menu bar
     ASSERT_TRUE(key("ctrl+g"));
     EXPECT_TRUE(runUntil([&] {
-        return title() == "keys ctrl+r,f5,ctrl+shift+h,f11,ctrl+w,ctrl+0,ctrl+[,ctrl+m,ctrl+f,f10,ctrl+g";
+        return title() == "keys ctrl+r,f5,ctrl+shift+h,f11,ctrl+w,ctrl+0,ctrl+[,ctrl+m,ctrl+f,ctrl+g";
     })) << title();
     std::erase_if(runs_, [](const auto& run) { return run.second == 0; });
     EXPECT_EQ(runs_, expected);  // Ctrl+Shift+H is not Ctrl+H, nothing ran twice
+}
+
+// F10, GTK's key for the menu bar, reaches the page first; left by the page, it opens the first menu for
+// the keyboard, and Escape closes it. A page that keeps F10 keeps the menus closed.
+TEST_F(MenuBarTest, F10OpensTheFirstMenuOnceThePageLeavesIt) {
+    GtkWidget* first = children(bar()).front();
+    GtkWidget* menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(first));
+    ASSERT_TRUE(key("F10"));
+    EXPECT_TRUE(runUntil([&] { return title() == "keys f10"; })) << title();
+    EXPECT_TRUE(runUntil([&] { return gtk_widget_get_mapped(menu); })) << "no menu opened";
+    ASSERT_TRUE(key("Escape"));
+    EXPECT_TRUE(runUntil([&] { return !gtk_widget_get_mapped(menu); })) << "the menu stayed open";
+
+    load(keyPage(true), "ready");
+    gtk_widget_grab_focus(webView().widget());
+    ASSERT_TRUE(key("F10"));
+    ASSERT_TRUE(key("ctrl+g"));
+    EXPECT_TRUE(runUntil([&] { return title() == "keys f10,ctrl+g"; })) << title();
+    EXPECT_FALSE(gtk_widget_get_mapped(menu)) << "a menu opened on the page's own F10";
 }
 
 // A page that keeps every key keeps the menus' keys from them, but not the reserved items' keys.

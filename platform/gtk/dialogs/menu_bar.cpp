@@ -37,8 +37,8 @@ MenuBar::MenuBar(GtkWindow* window, std::vector<Menu> menus)
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), items);
         gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);
     }
-    // F10 would open the bar instead of reaching the page, like every key the menus do not name. The
-    // setting is the screen's: every window there loses it, and the shell has just this one.
+    // GTK's F10 would open the bar before the page had the key; PageKeys opens it once the page leaves it.
+    // The setting is the screen's: every window there loses it, and the shell has just this one.
     g_object_set(gtk_widget_get_settings(GTK_WIDGET(window_)), "gtk-menu-bar-accel", nullptr, nullptr);
     gtk_window_add_accel_group(window_, accelerators_.get());
     gtk_widget_show_all(bar);
@@ -48,6 +48,14 @@ MenuBar::~MenuBar() {
     connections_.clear();
     gtk_window_remove_accel_group(window_, accelerators_.get());
     gtk_widget_destroy(bar_.get());
+}
+
+bool MenuBar::openFirst() {
+    GList* titles = gtk_container_get_children(GTK_CONTAINER(bar_.get()));
+    GtkWidget* first = titles != nullptr ? GTK_WIDGET(titles->data) : nullptr;
+    g_list_free(titles);
+    // A title's mnemonic activation is GTK's keyboard opening: the bar takes the grab and shows the menu.
+    return first != nullptr && gtk_widget_mnemonic_activate(first, FALSE);
 }
 
 GtkWidget* MenuBar::itemWidget(const MenuItem& item) {

@@ -27,6 +27,8 @@ class MenuBar {
     // Whether `event` chooses a reserved item: its key as typed, or else, as GTK matches accelerators, the
     // same physical key in the keyboard's other layouts (Ctrl+Й is Ctrl+Q beside a Latin layout).
     bool reserves(const GdkEventKey& event) const;
+    // Opens the first menu as its mnemonic would (keyboard navigation from there); false with no menus.
+    bool openFirst();
 
   private:
     struct Key {

@@ -21,11 +21,17 @@ void TitlebarAreaScript::setBand(const Rect& band) {
     apply();
 }
 
+void TitlebarAreaScript::setOverlaid(bool overlaid) {
+    overlaid_ = overlaid;
+    apply();
+}
+
 void TitlebarAreaScript::apply() {
-    if (!band_) {
+    if (overlaid_ && !band_) {
         return;
     }
-    std::string source = titlebarAreaScript(*band_, webkit_web_view_get_zoom_level(view_));
+    std::string source = overlaid_ ? titlebarAreaScript(*band_, webkit_web_view_get_zoom_level(view_))
+                                   : noTitlebarAreaScript();
     if (source == applied_) {
         return;
     }

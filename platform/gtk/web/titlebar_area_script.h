@@ -2,7 +2,9 @@
 // lies (titlebar_area.h), before their own scripts run and again whenever it changes. It keeps a user
 // script, run at the start of every top-level document, with the band of the moment, and runs the same
 // script once in the page shown when the band or the page zoom changes. The view's related pop-up views
-// share its scripts; the script itself leaves their documents alone. Owned by CRMWindow, main thread only.
+// share its scripts; the script itself leaves their documents alone. While the strip stands solid above
+// the page there is no band: the pages get no properties, as in a browser. Owned by CRMWindow, main thread
+// only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -29,6 +31,8 @@ class TitlebarAreaScript {
 
     // The free band in the strip's pixels; nothing runs when it is what the pages already have.
     void setBand(const Rect& band);
+    // Whether the strip lies over the page (the band is there) or stands above it (no band).
+    void setOverlaid(bool overlaid);
 
   private:
     void apply();
@@ -38,6 +42,7 @@ class TitlebarAreaScript {
     GObjectPtr<WebKitUserContentManager> manager_;
     UserScriptPtr script_;  // in manager_ while held
     std::optional<Rect> band_;
+    bool overlaid_ = true;
     std::string applied_;  // the text of script_
     SignalConnection zoom_;
 };

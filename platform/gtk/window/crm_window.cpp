@@ -33,6 +33,10 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
     strip_ = std::make_unique<DragStrip>(window, settings.buttonNames);
     titlebarArea_ = std::make_unique<TitlebarAreaScript>(content_->view());
     strip_->onFreeBandChanged([this](const Rect& band) { titlebarArea_->setBand(band); });
+    bandWatch_ = std::make_unique<BandWatch>(
+        content_->view(), [this](BandVerdict verdict) { judgeBand(verdict); },
+        [this] { stripMode_.newDocument(); });
+    strip_->onAreaChanged([this](const Rect& area) { bandWatch_->watch(area); });
     GtkWidget* layers = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(layers), content_->widget());
     gtk_overlay_add_overlay(GTK_OVERLAY(layers), strip_->widget());
@@ -52,7 +56,8 @@ CRMWindow::CRMWindow(GtkApplication* application, ShellWebContext& context, cons
     wholeViewRedraw_ = std::make_unique<WholeViewRedraw>(window, content_->widget());
 
     auto reserved = [this](const GdkEventKey& key) { return menuBar_ != nullptr && menuBar_->reserves(key); };
-    pageKeys_ = std::make_unique<PageKeys>(window, content_->widget(), reserved);
+    pageKeys_ = std::make_unique<PageKeys>(window, content_->widget(), reserved, nullptr,
+                                           [this] { return menuBar_ != nullptr && menuBar_->openFirst(); });
     content_->hostPopups(std::make_shared<const PopupHost>(PopupHost{window, reserved, content}));
     connections_.emplace_back(window, "delete-event", G_CALLBACK(&CRMWindow::deleteRequested), this);
     // Before GtkWindow's own handler, which ends the emission; GDK has already taken the new size.
@@ -71,6 +76,7 @@ CRMWindow::~CRMWindow() {
     menuBar_.reset();
     about_.reset();
     dialogs_.reset();
+    bandWatch_.reset();
     strip_.reset();
     titlebarArea_.reset();
     findBar_.reset();
@@ -188,6 +194,16 @@ void CRMWindow::chooseSaveLocation(const std::string& title, const std::string& 
                                    const std::string& folder,
                                    std::function<void(std::optional<std::string>)> done) {
     dialogs_->chooseSaveLocation(title, suggestedName, folder, std::move(done));
+}
+
+void CRMWindow::judgeBand(BandVerdict verdict) {
+    if (!stripMode_.judge(verdict)) {
+        return;
+    }
+    const bool solid = stripMode_.mode() == StripMode::Solid;
+    // Solid: the page starts below the strip, whose empty parts show the window's own background there.
+    gtk_widget_set_margin_top(content_->widget(), solid ? DragStrip::kHeight : 0);
+    titlebarArea_->setOverlaid(!solid);
 }
 
 void CRMWindow::screensChanged(GdkScreen*, gpointer self) {

@@ -1,9 +1,10 @@
 // CRMWindow: the main window on GTK 3 with the web view it owns. Client-side decorations with no title bar
 // of their own (the drag strip plays that part), resizable at its edges; the web view fills it and the
-// drag strip lies over its top edge. Closing only hides it. Moves and resizes are reported to WindowEvents
-// once the frame really differs from the last one reported, full-screen changes and monitor changes as
-// they happen. File dialogs are the desktop's own, modal to this window (file_dialogs.h). Created by
-// GtkDesktop, main thread only.
+// drag strip lies over its top edge, or, while the page has controls there (band_watch.h, strip_mode.h),
+// the strip stands solid above the view. Closing only hides it. Moves and resizes are reported to
+// WindowEvents once the frame really differs from the last one reported, full-screen changes and monitor
+// changes as they happen. File dialogs are the desktop's own, modal to this window (file_dialogs.h). Created
+// by GtkDesktop, main thread only.
 //
 // Frames are the content area: gtk_window_get_position/gtk_window_move and gtk_window_get_size/
 // gtk_window_resize all leave out the client-side border and shadow, so a frame read back and set again
@@ -24,6 +25,7 @@
 #include "platform/gtk/dialogs/file_dialogs.h"
 #include "platform/gtk/dialogs/menu_bar.h"
 #include "platform/gtk/runtime/glib_handles.h"
+#include "platform/gtk/web/band_watch.h"
 #include "platform/gtk/web/gtk_web_view.h"
 #include "platform/gtk/web/titlebar_area_script.h"
 #include "platform/gtk/window/drag_strip.h"
@@ -32,6 +34,7 @@
 #include "platform/gtk/window/page_keys.h"
 #include "platform/gtk/window/whole_view_redraw.h"
 #include "platform/gtk/window/window_notice.h"
+#include "platform/strip_mode.h"
 
 namespace halvik::platform {
 
@@ -73,6 +76,7 @@ class CRMWindow final : public Window {
 
     GtkWindow* gtkWindow() const { return window_.get(); }
     const DragStrip& strip() const { return *strip_; }
+    StripMode stripMode() const { return stripMode_.mode(); }
     const WindowNotice& notice() const { return *notice_; }
     const AboutDialog& about() const { return *about_; }
     const FindBar& findBar() const { return *findBar_; }
@@ -89,6 +93,7 @@ class CRMWindow final : public Window {
     static gboolean mapped(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean unmapped(GtkWidget*, GdkEvent*, gpointer self);
     void reportFrame();
+    void judgeBand(BandVerdict verdict);
 
     WindowEvents& events_;
     // Before the window, so that the view outlives the widget tree that holds it.
@@ -96,11 +101,13 @@ class CRMWindow final : public Window {
     GObjectPtr<GtkWindow> window_;
     std::unique_ptr<DragStrip> strip_;
     std::unique_ptr<TitlebarAreaScript> titlebarArea_;  // told the strip's free band as it changes
-    GtkWidget* layers_ = nullptr;                       // the overlay over the view, a child of the window
-    std::unique_ptr<WindowNotice> notice_;              // over the bottom of the page
-    std::unique_ptr<FindBar> findBar_;                  // over its top right, under the strip
-    std::unique_ptr<LinkTarget> linkTarget_;            // over its bottom left
-    std::unique_ptr<MenuBar> menuBar_;                  // in the strip's menu slot
+    std::unique_ptr<BandWatch> bandWatch_;              // told the strip's area; judges what lies under it
+    StripModeRule stripMode_;
+    GtkWidget* layers_ = nullptr;             // the overlay over the view, a child of the window
+    std::unique_ptr<WindowNotice> notice_;    // over the bottom of the page
+    std::unique_ptr<FindBar> findBar_;        // over its top right, under the strip
+    std::unique_ptr<LinkTarget> linkTarget_;  // over its bottom left
+    std::unique_ptr<MenuBar> menuBar_;        // in the strip's menu slot
     std::unique_ptr<PageKeys> pageKeys_;
     std::unique_ptr<WholeViewRedraw> wholeViewRedraw_;  // no redraw of a part of the page only
     std::unique_ptr<FileDialogs> dialogs_;

@@ -155,8 +155,28 @@ void DragStrip::reportFreeBand() {
     runGuarded("strip band listener", [&] { freeBandChanged_(band); });
 }
 
+void DragStrip::onAreaChanged(std::function<void(const Rect&)> changed) {
+    areaChanged_ = std::move(changed);
+    reportedArea_.reset();
+    if (gtk_widget_get_realized(area_.get())) {
+        reportArea();
+    }
+}
+
+void DragStrip::reportArea() {
+    const Rect area{0, 0, gtk_widget_get_allocated_width(area_.get()),
+                    gtk_widget_get_allocated_height(area_.get())};
+    if (!areaChanged_ || reportedArea_ == area) {
+        return;
+    }
+    reportedArea_ = area;
+    runGuarded("strip area listener", [&] { areaChanged_(area); });
+}
+
 void DragStrip::allocated(GtkWidget*, GdkRectangle*, gpointer self) {
-    static_cast<DragStrip*>(self)->reportFreeBand();
+    auto* strip = static_cast<DragStrip*>(self);
+    strip->reportFreeBand();
+    strip->reportArea();
 }
 
 void DragStrip::closeClicked(GtkButton*, gpointer self) {

@@ -47,11 +47,15 @@ class DragStrip {
     // `changed` gets the free part each time it differs from the last one it got, starting with the first
     // layout of the strip.
     void onFreeBandChanged(std::function<void(const Rect&)> changed);
+    // `changed` gets the strip's whole area, every pixel of which takes the clicks there, each time it
+    // differs from the last one it got, starting with the first layout.
+    void onAreaChanged(std::function<void(const Rect&)> changed);
 
   private:
     GtkWidget* makeButton(const char* icon, const std::string& name, GCallback clicked);
     void placeButtons();
     void reportFreeBand();
+    void reportArea();
     static void layoutChanged(GObject*, GParamSpec*, gpointer self);
     static void allocated(GtkWidget*, GdkRectangle*, gpointer self);
     static void closeClicked(GtkButton*, gpointer self);
@@ -74,6 +78,8 @@ class DragStrip {
     ButtonLayout layout_;
     std::function<void(const Rect&)> freeBandChanged_;
     std::optional<Rect> reported_;
+    std::function<void(const Rect&)> areaChanged_;
+    std::optional<Rect> reportedArea_;
     std::vector<SignalConnection> connections_;
 
     // A press that becomes a window drag once the pointer has moved past the drag threshold.

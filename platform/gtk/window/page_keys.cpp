@@ -21,14 +21,19 @@ bool isArrow(guint keyval) {
     }
 }
 
+bool isMenuKey(const GdkEventKey& event) {
+    return event.keyval == GDK_KEY_F10 && (event.state & gtk_accelerator_get_default_mod_mask()) == 0;
+}
+
 }  // namespace
 
 PageKeys::PageKeys(GtkWindow* window, GtkWidget* view, std::function<bool(const GdkEventKey&)> reserved,
-                   GtkWindow* menus)
+                   GtkWindow* menus, std::function<bool()> openMenus)
     : window_(window),
       view_(view),
       menus_(menus != nullptr ? menus : window),
       reserved_(std::move(reserved)),
+      openMenus_(std::move(openMenus)),
       // Before GtkWindow's own handler (the signal runs it last), which activates accelerators first.
       connection_(window, "key-press-event", G_CALLBACK(&PageKeys::keyPressed), this) {}
 
@@ -44,7 +49,7 @@ bool PageKeys::route(GdkEventKey* event) {
         return true;  // the page gave back a reserved key whose item has run
     }
     if (gtk_window_get_focus(window_) != view_ || isArrow(event->keyval)) {
-        return false;
+        return openMenus_ && isMenuKey(*event) && openMenus_();
     }
     const bool reserved = reserved_(*event);
     if (reserved) {
@@ -60,7 +65,7 @@ bool PageKeys::route(GdkEventKey* event) {
     }
     // Given back: the menus, then the window's own bindings (Tab leaves the page). GtkWindow's handler
     // must not see it, since it would send it to the page again, and the page would give it back again.
-    if (!gtk_window_activate_key(menus_, event)) {
+    if (!gtk_window_activate_key(menus_, event) && !(openMenus_ && isMenuKey(*event) && openMenus_())) {
         gtk_bindings_activate_event(G_OBJECT(window_), event);
     }
     return true;

@@ -9,6 +9,9 @@
 // or, failing that, the window's own key bindings. A reserved key (`reserved`) goes to the page too, but
 // runs its item at once; the copy given back is known by its time stamp and runs nothing more.
 //
+// F10 (no modifier) opens the first menu once the page has left it, as GTK's menu bar key would have
+// before the page (`openMenus`; a pop-up window has none and leaves F10 to GTK).
+//
 // Unchanged from GTK's order: keys while the focus is elsewhere (the drag strip's buttons; an open menu or
 // a dialog has its own window), and the arrow keys, which WebKit never gives back (it keeps them so that
 // GTK does not move the focus), so that Alt+Left and Alt+Right stay the menu's.
@@ -27,7 +30,7 @@ class PageKeys {
     // `window`, `view` and `menus` must outlive this. `reserved` tells whether a key press chooses a
     // reserved item of the menus of `menus` (null: `window`'s own).
     PageKeys(GtkWindow* window, GtkWidget* view, std::function<bool(const GdkEventKey&)> reserved,
-             GtkWindow* menus = nullptr);
+             GtkWindow* menus = nullptr, std::function<bool()> openMenus = nullptr);
     PageKeys(const PageKeys&) = delete;
     PageKeys& operator=(const PageKeys&) = delete;
 
@@ -39,6 +42,7 @@ class PageKeys {
     GtkWidget* view_;
     GtkWindow* menus_;
     std::function<bool(const GdkEventKey&)> reserved_;
+    std::function<bool()> openMenus_;
     // The last key press whose reserved item ran, to know its copy when the page gives it back.
     struct Press {
         guint32 time = 0;
