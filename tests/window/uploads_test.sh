@@ -50,40 +50,39 @@ answer() {
     dialog=$(dialogs | head -n 1) || fail "no dialog to answer"
     xdotool windowactivate --sync "$dialog" key --clearmodifiers "$@"
 }
-# choose FILE: types FILE's path into the open dialog's location field and opens it. Keys that come
-# before the field has the focus go elsewhere (the path arrives cut, and the dialog stays open): the
-# field is filled again, for as long as that same dialog is there.
+# choose KEY: picks a file in the open dialog, which shows the files' folder, with KEY (Home: the first,
+# contract.txt; End: the last, offer 7.bin) and opens it. Typing a path instead would make GTK's location
+# field complete it, and that completion leaks its strings.
 choose() {
-    for _ in 1 2 3 4 5; do
-        answer ctrl+l || break
-        xdotool sleep 0.5 key ctrl+a type --delay 20 "$1"
-        xdotool sleep 0.5 key Return
-        wait_for 3 no_dialog && return 0
-    done
-    import -window root "$tmp/stuck.png"
-    fail "the dialog stayed open after choosing $1"
+    answer "$1" Return
+    wait_for 20 no_dialog || fail "the dialog stayed open after $1 and Return"
 }
 # collected VIA: the page's input for VIA has been collected.
 collected() { seen "/collected?via=$1"; }
 # reports: the page's reports so far, without their user agents.
 reports() { sed -n 's|^GET \(/[a-z][^ ]*\) .*|\1|p' "$requests" | tr '\n' ' '; }
 
-HALVIK_BACKEND_MODE=uploads start_shell "$program" "$work"
+# GTK's dialog opens in the program's working folder (a setting of its own, read from a key file here).
+mkdir -p "$work/config/glib-2.0/settings"
+printf "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n" >"$work/config/glib-2.0/settings/keyfile"
+cd "$tmp/files" || fail "no folder $tmp/files"
+GSETTINGS_BACKEND=keyfile HALVIK_BACKEND_MODE=uploads start_shell "$program" "$work"
 wait_for 30 grep -qs '^GET /loaded' "$requests" || fail "start: the page did not load: $(cat "$requests")"
 main=$(shell_window) || fail "start: no window"
 seen /loaded?natives=true || fail "natives: the page reads the shell's methods: $(grep '^GET /loaded' "$requests")"
 
 # Detached inputs: the chooser answered once the page has worked a second with it open.
-# Cases: VIA, where to click, how many choosers the input's document has opened then, the file.
-for case in "attach 150 1 offer 7.bin" "picker 400 2 contract.txt" "frame 900 1 offer 7.bin"; do
+# Cases: VIA, where to click, how many choosers the input's document has opened then, the key that picks
+# the file, the file.
+for case in "attach 150 1 End offer 7.bin" "picker 400 2 Home contract.txt" "frame 900 1 End offer 7.bin"; do
     set -- $case
-    via=$1 x=$2 opened=$3
-    shift 3
+    via=$1 x=$2 opened=$3 key=$4
+    shift 4
     file="$tmp/files/$*"
     click_at "$x"
     wait_for 20 dialogs >/dev/null || fail "$via: no file dialog"
     expect "/worked?via=$via&n=$opened" "$via: the page did not work while its chooser was open"
-    choose "$file"
+    choose "$key"
     wait_for 20 got "$via" >/dev/null ||
         fail "$via: no change event$(collected "$via" && echo ", the input was collected while its chooser was open"): $(reports)"
     [ "$(got "$via")" = "$(described "$file")" ] || fail "$via: the page read '$(got "$via")' for $(described "$file")"
@@ -103,7 +102,7 @@ echo "cancel: Escape gave the detached input its cancel event"
 # The input placed in the page: clicked where its button is.
 click_at 600
 wait_for 20 dialogs >/dev/null || fail "placed: no file dialog"
-choose "$tmp/files/contract.txt"
+choose Home
 wait_for 20 got placed >/dev/null || fail "placed: no change event"
 [ "$(got placed)" = "$(described "$tmp/files/contract.txt")" ] || fail "placed: the page read '$(got placed)'"
 echo "placed: the input in the page got its file as before"
