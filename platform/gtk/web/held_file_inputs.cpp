@@ -1,5 +1,7 @@
 #include "platform/gtk/web/held_file_inputs.h"
 
+#include "platform/gtk/web/user_script.h"
+
 namespace halvik::platform {
 namespace {
 
@@ -56,11 +58,10 @@ constexpr const char* kScript = R"JS((() => {
 
 void holdFileInputsWhileChoosing(WebKitWebView* view) {
     // Document start, before the page's own scripts.
-    WebKitUserScript* script =
-        webkit_user_script_new(kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
-    webkit_user_script_unref(script);
+    const UserScriptPtr script(webkit_user_script_new(kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                      nullptr));
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script.get());
 }
 
 }  // namespace halvik::platform
