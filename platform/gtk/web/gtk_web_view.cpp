@@ -5,6 +5,7 @@
 
 #include "platform/gtk/web/compositing.h"
 #include "platform/gtk/web/editing.h"
+#include "platform/gtk/web/held_file_inputs.h"
 #include "platform/gtk/web/session_state.h"
 #include "platform/gtk/web/spelling_word.h"
 #include "platform/gtk/web/web_navigation_action.h"
@@ -83,6 +84,9 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
         if (const auto notice = chooseCompositing(web)) {
             runGuarded("compositing notice", [&] { notices_.platformNotice(*notice); });
         }
+    }
+    if (context != nullptr) {  // a pop-up's view shares its opener's scripts
+        holdFileInputsWhileChoosing(view_.get());
     }
     if (context != nullptr && !settings.spellingLanguages.empty()) {
         // The context's, turned on by the main view when first wanted.
