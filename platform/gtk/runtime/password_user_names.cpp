@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,12 +14,10 @@
 namespace halvik::platform {
 namespace {
 
-using Done = std::function<void(std::string)>;
-
 // What a look-up carries from the asking thread to the worker and back.
 struct LookUp {
     uid_t uid;
-    Done done;
+    std::shared_ptr<PasswordUserNames::Waiting> waiting;
     std::string name;
 };
 
@@ -32,7 +29,10 @@ void lookUpInThread(GTask* task, gpointer, gpointer data, GCancellable*) {
 
 void lookedUp(GObject*, GAsyncResult* result, gpointer) {
     auto* lookUp = static_cast<LookUp*>(g_task_get_task_data(G_TASK(result)));
-    runGuarded("user name", [lookUp] { lookUp->done(std::move(lookUp->name)); });
+    const auto done = lookUp->waiting->extract(lookUp->uid);
+    for (const auto& callback : done.mapped()) {
+        runGuarded("user name", [&] { callback(lookUp->name); });
+    }
 }
 
 }  // namespace
@@ -49,10 +49,15 @@ std::string passwordName(uid_t uid) {
     return found != nullptr && found->pw_name != nullptr ? found->pw_name : "";
 }
 
-void PasswordUserNames::nameOf(uid_t uid, Done done) {
+void PasswordUserNames::nameOf(uid_t uid, std::function<void(std::string)> done) {
+    auto& callbacks = (*waiting_)[uid];
+    callbacks.push_back(std::move(done));
+    if (callbacks.size() > 1) {
+        return;  // the look-up under way answers this one too
+    }
     // The task's callback comes back on this thread's main context, after the worker has finished.
     GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, &lookedUp, nullptr));
-    g_task_set_task_data(task.get(), new LookUp{uid, std::move(done), {}},
+    g_task_set_task_data(task.get(), new LookUp{uid, waiting_, {}},
                          [](gpointer data) { delete static_cast<LookUp*>(data); });
     g_task_run_in_thread(task.get(), &lookUpInThread);
 }

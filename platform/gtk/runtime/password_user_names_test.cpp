@@ -1,5 +1,5 @@
 // The real name look-up: answered on the main loop after the call has returned, with the password
-// database's name.
+// database's name, to every ask made while it was under way.
 #include "platform/gtk/runtime/password_user_names.h"
 
 #include <glib.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <vector>
 
 namespace halvik::platform {
 namespace {
@@ -32,6 +33,18 @@ TEST(PasswordUserNames, AnswersOnTheMainLoopWithTheDatabasesNameOrNone) {
         ASSERT_TRUE(answer) << c.uid;
         EXPECT_EQ(*answer, c.name) << c.uid;
     }
+}
+
+TEST(PasswordUserNames, AsksMadeWhileALookUpIsUnderWayAreAllAnswered) {
+    PasswordUserNames names;
+    std::vector<std::string> answers;
+    for (int i = 0; i < 3; ++i) {
+        names.nameOf(::geteuid(), [&answers](std::string name) { answers.push_back(std::move(name)); });
+    }
+    for (int i = 0; i < 10000 && answers.size() < 3; ++i) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    EXPECT_EQ(answers, std::vector<std::string>(3, ::getpwuid(::geteuid())->pw_name));
 }
 
 }  // namespace
