@@ -1,12 +1,12 @@
 // The sandbox's last line: a web process that cannot start under bubblewrap although the trial passed
 // (or its pass was remembered). WebKit then ends the program itself, with a fatal GLib error from its
 // launcher ("readPIDFromPeer: ...", or the D-Bus proxy's "Failed to ... dbus proxy ..."), so nothing of
-// WebKit's tells it apart. While the first web process of a sandboxed context starts, such an error is
-// taken here instead: the remembered pass is forgotten and the program is started again in place (the
-// same process id, arguments and environment, the reason added to it), unconfined for that run; the
-// next start runs the trial again. The children started meanwhile (the backend, WebKit's other processes)
-// are ended first, as at a quit: the new image would not know them. Only while the first web process
-// starts; later, WebKit's end stands. Main thread only.
+// WebKit's tells it apart. Such an error is taken here instead: the remembered pass is forgotten, the
+// children started meanwhile (the backend, WebKit's other processes) are ended as at a quit, since a new
+// program image would not know them, and the program is started again in place (the same process id,
+// arguments and environment, the reason added to it), unconfined for that run; the next start runs the
+// trial again. Armed for as long as a sandboxed context lives: a web process started again later (after
+// a crash) that fails the same way is better met so than by WebKit's end. Main thread only.
 #pragma once
 
 #include <optional>
@@ -16,8 +16,7 @@
 
 namespace halvik::platform {
 
-// From the moment the context's sandbox is turned on, until the first web process has been followed by
-// another (disarmSandboxFallback).
+// From the moment the context's sandbox is turned on, until the context goes.
 void armSandboxFallback(const SandboxTools& tools);
 void disarmSandboxFallback();
 

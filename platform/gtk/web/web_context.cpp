@@ -142,7 +142,7 @@ ShellWebContext::ShellWebContext(WebDataFolders folders, SandboxTools tools)
 }
 
 ShellWebContext::~ShellWebContext() {
-    if (processStarts_) {
+    if (context_ && webkit_web_context_get_sandbox_enabled(context_.get())) {
         disarmSandboxFallback();
     }
     cancelWrite_.reset();
@@ -198,8 +198,6 @@ WebKitWebContext* ShellWebContext::context() {
     } else {
         webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
         armSandboxFallback(tools_);
-        processStarts_.emplace(context_.get(), "initialize-web-extensions",
-                               G_CALLBACK(&ShellWebContext::webProcessStarting), this);
     }
     // Stands in for WebKit's own monitor, switched off by quietMemoryPressureMonitor.
     lowMemory_ = std::make_unique<LowMemoryWatch>([this](int level) { memoryLow(level); });
@@ -207,15 +205,6 @@ WebKitWebContext* ShellWebContext::context() {
         notify(notice);
     }
     return context_.get();
-}
-
-void ShellWebContext::webProcessStarting(WebKitWebContext*, gpointer self) {
-    auto* context = static_cast<ShellWebContext*>(self);
-    // Another one: the first has started by now (its failure would have started the program again), and
-    // a failure from here on ends the program as WebKit has it.
-    if (++context->webProcesses_ == 2) {
-        disarmSandboxFallback();
-    }
 }
 
 void ShellWebContext::memoryLow(int level) {

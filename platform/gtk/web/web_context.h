@@ -25,7 +25,6 @@
 
 #include "platform/desktop.h"
 #include "platform/glib_ptr.h"
-#include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/sandbox_trial.h"
 #include "platform/unique_fd.h"
 
@@ -123,7 +122,6 @@ class ShellWebContext {
 
   private:
     void notify(const std::string& line);
-    static void webProcessStarting(WebKitWebContext*, gpointer self);
 
     // Kept for the first sink, up to this many.
     static constexpr std::size_t kNoticesKept = 32;
@@ -138,8 +136,6 @@ class ShellWebContext {
     std::vector<NoticeSink*> sinks_;
     bool listenedTo_ = false;
     std::vector<std::string> kept_;  // notices from before the first sink
-    int webProcesses_ = 0;           // started so far, while the sandbox fallback is armed
-    std::optional<SignalConnection> processStarts_;
 };
 
 }  // namespace halvik::platform
