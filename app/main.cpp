@@ -13,6 +13,7 @@
 #include "platform/gtk/runtime/glib_loop.h"
 #include "platform/gtk/runtime/gtk_desktop.h"
 #include "platform/gtk/runtime/gtk_shell_application.h"
+#include "platform/gtk/runtime/password_user_names.h"
 #include "platform/gtk/runtime/soup_probe.h"
 #include "platform/gtk/runtime/spawned_child.h"
 #include "platform/gtk/web/web_context.h"
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
     halvik::platform::GtkDesktop desktop(application.gtkApplication(),
                                          halvik::platform::KeyFileSettings::defaultFile());
     halvik::platform::ProcNetPortOwners ports;
-    halvik::platform::Platform platform{application, clock, queue, launcher, probe, desktop, ports};
+    halvik::platform::PasswordUserNames users;
+    halvik::platform::Platform platform{application, clock, queue, launcher, probe, desktop, ports, users};
 
     halvik::AppDelegate delegate(config, installation, platform);
     // Non-zero when the application could not run (GLib has said why on standard error).

@@ -17,14 +17,15 @@ using platform::PortHolder;
 using testing::InstalledShell;
 using testing::readFile;
 
-PortHolder user(uid_t uid, std::string name) {
-    return {.kind = PortHolder::Kind::Found, .uid = uid, .user = std::move(name)};
+// The fake names this user "me" and the next uid "nobody".
+PortHolder user(uid_t uid) {
+    return {.kind = PortHolder::Kind::Found, .uid = uid};
 }
 PortHolder anotherUser() {
-    return user(::geteuid() + 1, "nobody");
+    return user(::geteuid() + 1);
 }
 PortHolder me() {
-    return user(::geteuid(), "me");
+    return user(::geteuid());
 }
 
 std::string heldRu(const std::string& who) {
@@ -49,16 +50,16 @@ constexpr const char* kUnknownEn =
 TEST(ServerOwner, AnotherUsersListenerAtLaunchGetsNoRequestAndNoBackendStartsAndThePageAndLogSaySo) {
     struct Case {
         bool english;
-        PortHolder holder;
+        std::string name;  // the holder's in the password database
         std::string page;
         std::string logLine;
     };
     const uid_t other = ::geteuid() + 1;
     const std::string uid = "uid " + std::to_string(other);
     const Case cases[] = {
-        {false, user(other, "nobody"), heldRu("nobody"), "nobody, " + uid},
-        {true, user(other, "nobody"), heldEn("nobody"), "nobody, " + uid},
-        {true, user(other, ""), heldEn(uid), uid},
+        {false, "nobody", heldRu("nobody"), "nobody, " + uid},
+        {true, "nobody", heldEn("nobody"), "nobody, " + uid},
+        {true, "", heldEn(uid), uid},
     };
     for (const auto& c : cases) {
         InstalledShell installed;
@@ -66,7 +67,8 @@ TEST(ServerOwner, AnotherUsersListenerAtLaunchGetsNoRequestAndNoBackendStartsAnd
         if (c.english) {
             installed.useEnglish();
         }
-        installed.fake.ports.holder = c.holder;
+        installed.fake.ports.holder = user(other);
+        installed.fake.users.names[other] = c.name;
         AppDelegate& shell = installed.launch({{.ready = true}});
         installed.fake.queue.advance(30);
         EXPECT_EQ(installed.fake.ports.asked, std::vector<int>{8780});
@@ -178,6 +180,7 @@ TEST(ServerOwner, HomeAndReloadLoadNothingFromAPortAnotherUserHasTakenSinceTheSt
         const std::size_t pages = installed.pagesShown();
         installed.fake.ports.holder = c.holder;
         shell.perform(c.command);
+        installed.fake.queue.drain();  // another user's name looked up
         EXPECT_EQ(installed.homeLoads().size(), c.loads ? 2u : 1u) << c.page;
         if (!c.loads) {
             EXPECT_EQ(installed.pagesShown(), pages + 1);
@@ -198,6 +201,7 @@ TEST(ServerOwner, ReloadAndLinksOnACrmPageSendNothingToAPortAnotherUserHasTakenS
 
     installed.fake.ports.holder = anotherUser();
     shell.perform(Command::Reload);
+    installed.fake.queue.drain();
     EXPECT_EQ(std::count(effects.begin(), effects.end(), "reload"), 0);
     EXPECT_EQ(installed.fake.desktop.webView->htmlLoads.back(), statusPageDocument(heldRu("nobody")));
 

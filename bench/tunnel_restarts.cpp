@@ -14,6 +14,7 @@
 #include "platform/gtk/runtime/glib_loop.h"
 #include "platform/gtk/runtime/gtk_desktop.h"
 #include "platform/gtk/runtime/gtk_shell_application.h"
+#include "platform/gtk/runtime/password_user_names.h"
 #include "platform/gtk/runtime/soup_probe.h"
 #include "platform/gtk/runtime/spawned_child.h"
 #include "platform/proc_net_port_owners.h"
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
     platform::SoupProbe probe;
     platform::GtkDesktop desktop(nullptr, temp / "settings.ini");
     platform::ProcNetPortOwners ports;
-    platform::Platform platform{application, clock, queue, launcher, probe, desktop, ports};
+    platform::PasswordUserNames users;
+    platform::Platform platform{application, clock, queue, launcher, probe, desktop, ports, users};
     const Config config{9125, homeUrl(9125), temp / "data"};
     testing::TunnelRestarts rig(temp / "bin", config.dataDir);
     int status = 0;

@@ -1,5 +1,5 @@
 // Whole-file reads for the small settings files in the data directory (ui_language, keys.env), which
-// are read afresh at every use. Any thread; no state.
+// are read afresh at every use (ui_language when it changed). Any thread; no state.
 #pragma once
 
 #include <filesystem>

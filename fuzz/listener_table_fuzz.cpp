@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string tcp(rest.substr(0, split));
     const std::string tcp6(split == std::string_view::npos ? std::string_view() : rest.substr(split + 1));
     const PortHolder before = loopbackListenerIn(tcp, tcp6, port);
-    check(before.user.empty(), "the rule names no user");
     if (before.kind == PortHolder::Kind::Found) {
         check(tcp.find(std::to_string(before.uid)) != std::string::npos ||
                   tcp6.find(std::to_string(before.uid)) != std::string::npos,

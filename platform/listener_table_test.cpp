@@ -96,7 +96,6 @@ TEST(LoopbackListenerIn, FindsTheSocketThatTakesAConnectionTo127001) {
         EXPECT_EQ(holder.kind, c.expected.kind) << c.name;
         EXPECT_EQ(holder.uid, c.expected.uid) << c.name;
         EXPECT_EQ(holder.reason, c.expected.reason) << c.name;
-        EXPECT_EQ(holder.user, "") << c.name;
     }
 }
 

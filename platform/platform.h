@@ -14,6 +14,7 @@
 
 #include "platform/application.h"
 #include "platform/desktop.h"
+#include "platform/user_names.h"
 
 namespace halvik::platform {
 
@@ -100,17 +101,17 @@ class HttpProbe {
 // Who holds a loopback port: the socket that takes TCP connections to 127.0.0.1:port, and its user.
 struct PortHolder {
     enum class Kind {
-        Found,    // `uid` (and `user`, its name, empty when it has none) holds the port
+        Found,    // `uid` holds the port
         None,     // nothing listens there
         Unknown,  // it cannot be told; `reason` says why
     };
     Kind kind = Kind::None;
     uid_t uid = 0;
-    std::string user{};
     std::string reason{};
 };
 
-// Looks the holder of a port up now, synchronously (the kernel's socket tables: a quick read).
+// Looks the holder of a port up now, synchronously (the kernel's socket tables: a quick read; no user
+// name, which UserNames looks up without waiting).
 class PortOwners {
   public:
     virtual ~PortOwners() = default;
@@ -126,6 +127,7 @@ struct Platform {
     HttpProbe& http;
     Desktop& desktop;
     PortOwners& ports;
+    UserNames& users;
 };
 
 }  // namespace halvik::platform

@@ -1,11 +1,5 @@
 #include "platform/proc_net_port_owners.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
-
 #include "platform/glib_ptr.h"
 #include "platform/listener_table.h"
 
@@ -32,18 +26,6 @@ bool readTable(const std::filesystem::path& path, bool mayBeMissing, std::string
     return false;
 }
 
-std::string userName(uid_t uid) {
-    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < 1 << 20) {
-        buffer.resize(buffer.size() * 2);
-    }
-    return found != nullptr && found->pw_name != nullptr ? found->pw_name : "";
-}
-
 }  // namespace
 
 PortHolder ProcNetPortOwners::loopbackListener(int port) {
@@ -53,11 +35,7 @@ PortHolder ProcNetPortOwners::loopbackListener(int port) {
     if (!readTable(folder_ / "tcp", false, tcp, reason) || !readTable(folder_ / "tcp6", true, tcp6, reason)) {
         return {.kind = PortHolder::Kind::Unknown, .reason = reason};
     }
-    PortHolder holder = loopbackListenerIn(tcp, tcp6, port);
-    if (holder.kind == PortHolder::Kind::Found) {
-        holder.user = userName(holder.uid);
-    }
-    return holder;
+    return loopbackListenerIn(tcp, tcp6, port);
 }
 
 }  // namespace halvik::platform

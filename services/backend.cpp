@@ -46,12 +46,12 @@ Backend::Backend(const Config& config, std::optional<std::filesystem::path> reso
 
 void Backend::launch() {
     if (!resourceDir_ || !platform::isExecutableFile(*resourceDir_ / kBackendScript)) {
-        listener_.backendStatus({StatusKind::Damaged});
+        tell({StatusKind::Damaged});
         return;
     }
     if (!portIsUsable(config_.port)) {
         // No server can answer on such a port: say so at once instead of a start that can only fail.
-        listener_.backendStatus({StatusKind::UnusablePort});
+        tell({StatusKind::UnusablePort});
         return;
     }
     probeOwnServer([this](bool ready) {
@@ -59,7 +59,7 @@ void Backend::launch() {
             // This user's server is already there (left running, or started by hand): show it, start
             // nothing.
             foundRunning_ = true;
-            listener_.backendAnswers();
+            tellAnswers();
         } else {
             start();
         }
@@ -79,7 +79,7 @@ void Backend::start() {
     std::string error;
     if (!backend->launch(error)) {
         phase_ = Phase::Idle;
-        listener_.backendStatus({StatusKind::StartFailed, error});
+        tell({StatusKind::StartFailed, error});
         return;
     }
     log_.note("backend started (pid " + std::to_string(backend->processId()) + "): " + kBackendInterpreter +
@@ -104,7 +104,7 @@ void Backend::waitUntilReady(int attempts) {
         if (ready) {
             log_.note("backend answers at " + config_.home);
             phase_ = Phase::Answering;
-            listener_.backendAnswers();
+            tellAnswers();
             if (!std::exchange(answeredOnce_, true)) {
                 listener_.backendFirstAnswered();
             }
@@ -119,7 +119,7 @@ void Backend::waitUntilReady(int attempts) {
         log_.note(backendLives ? "backend did not answer at " + config_.home + " after " +
                                      std::to_string(kReadinessRetries + 1) + " probes"
                                : "backend ended before it answered at " + config_.home);
-        listener_.backendStatus({StatusKind::DidNotStart});
+        tell({StatusKind::DidNotStart});
     });
 }
 
@@ -151,33 +151,64 @@ void Backend::probeOwnServer(std::function<void(bool)> completion) {
 bool Backend::serverMayBeShown() {
     const PortHolder holder = platform_.ports.loopbackListener(static_cast<int>(config_.port));
     if (portHolderAcceptable(holder, ::geteuid(), false)) {
+        ++outcomes_;
         return true;
     }
     refuse(holder);
     return false;
 }
 
+void Backend::tell(const Status& status) {
+    ++outcomes_;
+    listener_.backendStatus(status);
+}
+
+void Backend::tellAnswers() {
+    ++outcomes_;
+    listener_.backendAnswers();
+}
+
 void Backend::refuse(const PortHolder& holder) {
     // A start under way ends here: what answers on the port is not shown, now or later.
     phase_ = Phase::Idle;
+    if (holder.kind == PortHolder::Kind::Found) {
+        refuseOtherUser(holder.uid);
+        return;
+    }
     // At the launch nothing has opened the log yet: this line is reason enough to.
     if (!log_.isOpen()) {
         log_.open();
     }
     const std::string port = std::to_string(config_.port);
-    if (holder.kind == PortHolder::Kind::Found) {
-        const std::string uid = "uid " + std::to_string(holder.uid);
-        log_.note("port " + port + " is held by another user's program (" +
-                  (holder.user.empty() ? uid : holder.user + ", " + uid) + "): not shown");
-        listener_.backendStatus({StatusKind::PortHeldByOtherUser, holder.user.empty() ? uid : holder.user});
-        return;
-    }
     const std::string reason = holder.kind == PortHolder::Kind::Unknown
                                    ? holder.reason
                                    : "no listener for 127.0.0.1:" + port + " in the kernel's socket tables";
     log_.note("the owner of the server answering on port " + port + " cannot be told (" + reason +
               "): not shown");
-    listener_.backendStatus({StatusKind::PortOwnerUnknown});
+    tell({StatusKind::PortOwnerUnknown});
+}
+
+void Backend::refuseOtherUser(uid_t uid) {
+    // Nothing of the port loads already; the name only words what the page and the log say. Said once,
+    // with the name or, when it is late, the uid alone; the page only if nothing newer was told meanwhile.
+    auto said = std::make_shared<bool>(false);
+    const unsigned outcome = ++outcomes_;
+    const std::function<void(std::string)> say = [this, uid, said, outcome](const std::string& name) {
+        if (std::exchange(*said, true)) {
+            return;
+        }
+        if (!log_.isOpen()) {
+            log_.open();
+        }
+        const std::string id = "uid " + std::to_string(uid);
+        log_.note("port " + std::to_string(config_.port) + " is held by another user's program (" +
+                  (name.empty() ? id : name + ", " + id) + "): not shown");
+        if (outcome == outcomes_) {
+            tell({StatusKind::PortHeldByOtherUser, name.empty() ? id : name});
+        }
+    };
+    platform_.users.nameOf(uid, scope_.guard(say));
+    scope_.postAfter(kUserNameWaitSeconds, [say] { say(""); });
 }
 
 void Backend::ended(const platform::ChildTask* task, platform::ChildExit how) {
@@ -190,7 +221,7 @@ void Backend::ended(const platform::ChildTask* task, platform::ChildExit how) {
     // During a start the readiness wait notices it and says the CRM did not start.
     if (phase_ == Phase::Answering) {
         phase_ = Phase::Idle;
-        listener_.backendStatus({StatusKind::NotResponding});
+        tell({StatusKind::NotResponding});
     }
 }
 
@@ -208,7 +239,7 @@ bool Backend::startsForReload() {
 void Backend::startAgain() {
     ++restarts_;
     phase_ = Phase::Starting;
-    listener_.backendStatus({StatusKind::Starting});
+    tell({StatusKind::Starting});
     probeOwnServer([this](bool ready) {
         if (!listed()) {
             return;  // a stop came first
@@ -220,7 +251,7 @@ void Backend::startAgain() {
             task_.reset();
             phase_ = Phase::Idle;
             foundRunning_ = true;
-            listener_.backendAnswers();
+            tellAnswers();
             return;
         }
         start();

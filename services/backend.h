@@ -4,7 +4,10 @@
 // Reload or Home start it again, once, never while a start is under way. Before anything of the port is
 // shown, it checks whose listening socket holds it: the web view sends the user's cookies and typed
 // passwords to whatever it loads from there, so only a server of the user running the shell is shown
-// (serverMayBeShown() is that one check, for every load of the backend's address). What the user must
+// (serverMayBeShown() is that one check, for every load of the backend's address). The check compares
+// uids only; the name of another user holding the port is looked up without waiting (a directory service
+// may take seconds), and the refusal is worded once it comes, or with the uid alone after
+// kUserNameWaitSeconds. What the user must
 // read is reported as an outcome to BackendListener; the log gets the details. Owned by the hub; main
 // thread only.
 #pragma once
@@ -29,6 +32,7 @@ inline constexpr const char* kBackendScript = "launcher.sh";  // in the resource
 inline constexpr int kReadinessRetries = 200;                 // at most 201 probes in one wait
 inline constexpr double kReadinessPauseSeconds = 0.3;         // from a failed answer to the next probe
 inline constexpr double kProbeTimeoutSeconds = 1.0;
+inline constexpr double kUserNameWaitSeconds = 2.0;  // then the refusal names the uid alone
 
 // How a child ended, for the log: "exit status 3", "signal 9 (SIGKILL)".
 std::string describeExit(const platform::ChildExit& how);
@@ -89,6 +93,11 @@ class Backend {
     // not called: refuse() says so instead.
     void probeOwnServer(std::function<void(bool)> completion);
     void refuse(const platform::PortHolder& holder);
+    void refuseOtherUser(uid_t uid);
+    // Everything told to the listener goes through these, so that a refusal worded late covers nothing
+    // newer.
+    void tell(const Status& status);
+    void tellAnswers();
     void ended(const platform::ChildTask* task, platform::ChildExit how);
     bool listed() const { return children_.lists(task_); }
 
@@ -103,6 +112,7 @@ class Backend {
     bool answeredOnce_ = false;
     bool foundRunning_ = false;
     int restarts_ = 0;
+    unsigned outcomes_ = 0;  // what the listener was told, and loads allowed, so far
     // Last, so that it goes first: nothing posted for this object runs once its destruction has begun.
     platform::TaskScope scope_;
 };

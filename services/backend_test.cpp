@@ -31,8 +31,8 @@ class RecordingBackendListener final : public BackendListener {
     std::vector<Status> statuses;
 };
 
-PortHolder foundFor(uid_t uid, std::string user = {}) {
-    return {.kind = PortHolder::Kind::Found, .uid = uid, .user = std::move(user)};
+PortHolder foundFor(uid_t uid) {
+    return {.kind = PortHolder::Kind::Found, .uid = uid};
 }
 
 class BackendTest : public ::testing::Test {
@@ -76,8 +76,8 @@ TEST(PortHolderAcceptable, OnlyThisUsersListenerAndNothingBeforeAnAnswer) {
     const Case cases[] = {
         {foundFor(self), false, true},
         {foundFor(self), true, true},
-        {foundFor(65534, "nobody"), false, false},
-        {foundFor(0, "root"), true, false},
+        {foundFor(65534), false, false},
+        {foundFor(0), true, false},
         {{.kind = PortHolder::Kind::None}, false, true},  // the load fails by itself
         {{.kind = PortHolder::Kind::None}, true, false},  // something answered from a socket not listed
         {{.kind = PortHolder::Kind::Unknown, .reason = "unreadable"}, false, false},
@@ -165,12 +165,12 @@ TEST_F(BackendTest, TheOneCheckBeforeALoadRefusesAnyOtherHolderAndSaysWhy) {
         const char* line;
     };
     const Case cases[] = {
-        {foundFor(::geteuid(), "me"), true, std::nullopt, nullptr},
+        {foundFor(::geteuid()), true, std::nullopt, nullptr},
         {{.kind = PortHolder::Kind::None}, true, std::nullopt, nullptr},
-        {foundFor(::geteuid() + 1, "other"), false, Status{StatusKind::PortHeldByOtherUser, "other"},
-         "port 8780 is held by another user's program (other, uid "},
-        {foundFor(::geteuid() + 1), false,
-         Status{StatusKind::PortHeldByOtherUser, "uid " + std::to_string(::geteuid() + 1)}, "): not shown"},
+        {foundFor(::geteuid() + 1), false, Status{StatusKind::PortHeldByOtherUser, "nobody"},
+         "port 8780 is held by another user's program (nobody, uid "},
+        {foundFor(::geteuid() + 2), false,
+         Status{StatusKind::PortHeldByOtherUser, "uid " + std::to_string(::geteuid() + 2)}, "): not shown"},
         {{.kind = PortHolder::Kind::Unknown, .reason = "no /proc"},
          false,
          Status{StatusKind::PortOwnerUnknown},
@@ -180,6 +180,7 @@ TEST_F(BackendTest, TheOneCheckBeforeALoadRefusesAnyOtherHolderAndSaysWhy) {
         listener_.statuses.clear();
         fake_.ports.holder = c.holder;
         EXPECT_EQ(checked.serverMayBeShown(), c.shown);
+        fake_.queue.drain();  // the name's look-up answers
         ASSERT_EQ(listener_.statuses.size(), c.status ? 1u : 0u);
         if (c.status) {
             EXPECT_EQ(listener_.statuses[0].kind, c.status->kind);
@@ -191,7 +192,7 @@ TEST_F(BackendTest, TheOneCheckBeforeALoadRefusesAnyOtherHolderAndSaysWhy) {
 }
 
 TEST_F(BackendTest, AnotherUsersListenerAtTheLaunchGetsNoRequestAndNothingStarts) {
-    fake_.ports.holder = foundFor(::geteuid() + 1, "other");
+    fake_.ports.holder = foundFor(::geteuid() + 1);
     launched({{.ready = true}});
     EXPECT_TRUE(fake_.probe.urls.empty());
     EXPECT_TRUE(fake_.launcher.prepared.empty());

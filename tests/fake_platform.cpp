@@ -196,8 +196,7 @@ void FakeProbe::get(const std::string& url, double timeoutSeconds, std::function
     queue_.postAfter(answer.seconds, [done = std::move(done), ready = answer.ready] { done(ready); });
 }
 
-FakePortOwners::FakePortOwners()
-    : holder{.kind = platform::PortHolder::Kind::Found, .uid = ::geteuid(), .user = "me"} {}
+FakePortOwners::FakePortOwners() : holder{.kind = platform::PortHolder::Kind::Found, .uid = ::geteuid()} {}
 
 platform::PortHolder FakePortOwners::loopbackListener(int port) {
     asked.push_back(port);
@@ -207,6 +206,18 @@ platform::PortHolder FakePortOwners::loopbackListener(int port) {
     platform::PortHolder answer = next.front();
     next.pop_front();
     return answer;
+}
+
+FakeUserNames::FakeUserNames(FakeQueue& queue)
+    : names{{::geteuid(), "me"}, {::geteuid() + 1, "nobody"}}, queue_(queue) {}
+
+void FakeUserNames::nameOf(uid_t uid, std::function<void(std::string)> done) {
+    asked.push_back(uid);
+    if (!answers) {
+        return;
+    }
+    const auto found = names.find(uid);
+    queue_.post([done = std::move(done), name = found != names.end() ? found->second : ""] { done(name); });
 }
 
 int FakeApplication::run(platform::ApplicationEvents& events) {

@@ -442,6 +442,22 @@ class FakePortOwners final : public platform::PortOwners {
     std::vector<int> asked;
 };
 
+// Names users from `names` (by default this user "me" and the next uid "nobody"; any other: empty), later,
+// on the fake queue, as the real look-up answers from a worker thread; recording the uids asked about. With
+// `answers` off the look-ups stay unanswered, as with a directory service that does not reply.
+class FakeUserNames final : public platform::UserNames {
+  public:
+    explicit FakeUserNames(FakeQueue& queue);
+    void nameOf(uid_t uid, std::function<void(std::string)> done) override;
+
+    std::map<uid_t, std::string> names;
+    bool answers = true;
+    std::vector<uid_t> asked;
+
+  private:
+    FakeQueue& queue_;
+};
+
 struct FakePlatform {
     FakeApplication application;
     FakeQueue queue;
@@ -449,7 +465,8 @@ struct FakePlatform {
     FakeProbe probe{queue};
     FakeDesktop desktop;
     FakePortOwners ports;
-    platform::Platform platform{application, queue, queue, launcher, probe, desktop, ports};
+    FakeUserNames users{queue};
+    platform::Platform platform{application, queue, queue, launcher, probe, desktop, ports, users};
 };
 
 }  // namespace halvik::testing

@@ -8,6 +8,7 @@
 
 #include "app/app_delegate.h"
 #include "platform/gtk/runtime/glib_loop.h"
+#include "platform/gtk/runtime/password_user_names.h"
 #include "platform/gtk/runtime/soup_probe.h"
 #include "platform/gtk/runtime/spawned_child.h"
 #include "platform/proc_net_port_owners.h"
@@ -49,7 +50,7 @@ class TimedProbe final : public platform::HttpProbe {
 class RealBackendTest : public ::testing::Test {
   protected:
     RealBackendTest()
-        : platform_{fake_.application, clock_, queue_, launcher_, probe_, fake_.desktop, ports_} {
+        : platform_{fake_.application, clock_, queue_, launcher_, probe_, fake_.desktop, ports_, users_} {
         fs::create_directories(resources());
         fs::copy_file(testing::fixture("backend.sh"), resources() / "launcher.sh");
         fs::permissions(resources() / "launcher.sh", fs::perms::owner_all);
@@ -85,6 +86,7 @@ class RealBackendTest : public ::testing::Test {
     platform::SpawningLauncher launcher_;
     TimedProbe probe_;
     platform::ProcNetPortOwners ports_;
+    platform::PasswordUserNames users_;
     platform::Platform platform_;
     const int port_ = testing::LoopbackServer::closedPort();
     Config config_{port_, homeUrl(port_), temp_ / "data"};

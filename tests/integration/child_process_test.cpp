@@ -27,7 +27,7 @@ class RealChildTest : public ::testing::Test {
   protected:
     RealChildTest()
         : platform_{fake_.application, fake_.queue,   fake_.queue, launcher_,
-                    fake_.probe,       fake_.desktop, fake_.ports} {}
+                    fake_.probe,       fake_.desktop, fake_.ports, fake_.users} {}
 
     ShellParts& delegate(std::int64_t port = 9123, bool createDataDir = true) {
         config_ = Config{port, homeUrl(port), temp_ / "data"};

@@ -1,5 +1,5 @@
-// The real kernel tables: listeners this process opens on loopback are found with this user's uid and
-// name, on each kind of address that takes a connection to 127.0.0.1, and not on those that do not.
+// The real kernel tables: listeners this process opens on loopback are found with this user's uid, on
+// each kind of address that takes a connection to 127.0.0.1, and not on those that do not.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -46,7 +46,7 @@ int listenOn(const std::string& address, UniqueFd& socketFd) {
                     : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
 }
 
-TEST(ProcNetPortOwners, FindsThisProcesssLoopbackListenersWithItsUser) {
+TEST(ProcNetPortOwners, FindsThisProcesssLoopbackListenersWithItsUid) {
     struct Case {
         const char* address;
         bool takes127001;
@@ -66,7 +66,6 @@ TEST(ProcNetPortOwners, FindsThisProcesssLoopbackListenersWithItsUser) {
         }
         ASSERT_EQ(holder.kind, PortHolder::Kind::Found) << c.address << ": " << holder.reason;
         EXPECT_EQ(holder.uid, ::geteuid()) << c.address;
-        EXPECT_FALSE(holder.user.empty()) << c.address;
         listener = UniqueFd();
         EXPECT_EQ(owners.loopbackListener(port).kind, PortHolder::Kind::None)
             << c.address << " after closing";

@@ -48,7 +48,7 @@ TEST(TunnelRestartsTest, AThousandRestartsLeaveTheDescriptorsAsAfterWarmUpAndNoZ
     testing::FakePlatform fake;
     platform::SpawningLauncher launcher;
     platform::Platform platform{fake.application, fake.queue,   fake.queue, launcher,
-                                fake.probe,       fake.desktop, fake.ports};
+                                fake.probe,       fake.desktop, fake.ports, fake.users};
     const Config config{9124, homeUrl(9124), temp / "data"};
     testing::TunnelRestarts rig(temp / "bin", config.dataDir);
     ShellParts shell(config, temp / "bin", platform);

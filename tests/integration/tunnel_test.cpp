@@ -25,7 +25,8 @@ using testing::waitUntil;
 class RealTunnelTest : public ::testing::Test {
   protected:
     RealTunnelTest()
-        : platform_{fake_.application, clock_, loop_, launcher_, fake_.probe, fake_.desktop, fake_.ports} {
+        : platform_{fake_.application, clock_,        loop_,       launcher_,
+                    fake_.probe,       fake_.desktop, fake_.ports, fake_.users} {
         fs::create_directories(config_.dataDir);
     }
     ~RealTunnelTest() override {

@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/gtk/runtime/spawned_child.h"
+#include "platform/gtk/web/sandbox_fallback.h"
 #include "platform/unique_fd.h"
 
 namespace halvik::platform {
@@ -140,6 +141,7 @@ SandboxTools defaultSandboxTools() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
         tools.memoryFolder = std::filesystem::path(runtime) / "halvik-crm";
     }
+    tools.refused = takeSandboxFallbackReason();
     return tools;
 }
 
@@ -163,7 +165,16 @@ std::string sandboxTrialKey(const SandboxTools& tools) {
     return key.str();
 }
 
+void forgetSandboxPass(const SandboxTools& tools) {
+    if (!tools.memoryFolder.empty()) {
+        ::unlink(memoryFile(tools).c_str());
+    }
+}
+
 std::optional<std::string> sandboxUnavailable(const SandboxTools& tools, int cancelFd) {
+    if (tools.refused) {
+        return tools.refused;
+    }
     for (const auto& tool : {tools.bubblewrap, tools.dbusProxy}) {
         if (!isExecutableFile(tool)) {
             return tool.string() + " is missing (install bubblewrap and xdg-dbus-proxy)";

@@ -19,10 +19,13 @@ struct SandboxTools {
     double trialLimitSeconds = 5.0;  // for each of the two trial runs
     // The private folder where a trial that passed is remembered; empty: nowhere, a trial every time.
     std::filesystem::path memoryFolder = {};
+    // Set when this run is to be unconfined whatever a trial would say: why.
+    std::optional<std::string> refused = {};
 };
 
-// WebKit's tools, remembered in $XDG_RUNTIME_DIR/halvik-crm (nowhere without that folder). Reads the
-// environment: main thread.
+// WebKit's tools, remembered in $XDG_RUNTIME_DIR/halvik-crm (nowhere without that folder), refused when
+// the program image before this one found that the web process could not start under them
+// (sandbox_fallback.h). Reads the environment: main thread.
 SandboxTools defaultSandboxTools();
 
 // None when the web process can run under bubblewrap here, otherwise why not. A trial that overruns its
@@ -34,5 +37,8 @@ std::optional<std::string> sandboxUnavailable(const SandboxTools& tools, int can
 // they are on disk and the kernel's switches for user namespaces. Empty when the boot cannot be told
 // (nothing is remembered then).
 std::string sandboxTrialKey(const SandboxTools& tools);
+
+// Forgets a passed trial, so that the next start runs it again.
+void forgetSandboxPass(const SandboxTools& tools);
 
 }  // namespace halvik::platform

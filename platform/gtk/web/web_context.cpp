@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/low_memory.h"
+#include "platform/gtk/web/sandbox_fallback.h"
 
 namespace halvik::platform {
 namespace {
@@ -121,7 +122,8 @@ WebContextPreparation prepareWebContext(const WebDataFolders& folders, const San
     return prepared;
 }
 
-ShellWebContext::ShellWebContext(WebDataFolders folders, SandboxTools tools) : folders_(std::move(folders)) {
+ShellWebContext::ShellWebContext(WebDataFolders folders, SandboxTools tools)
+    : folders_(std::move(folders)), tools_(tools) {
     std::array<int, 2> cancel{};
     if (::pipe2(cancel.data(), O_CLOEXEC) == 0) {
         cancelRead_.reset(cancel[0]);
@@ -140,6 +142,9 @@ ShellWebContext::ShellWebContext(WebDataFolders folders, SandboxTools tools) : f
 }
 
 ShellWebContext::~ShellWebContext() {
+    if (context_ && webkit_web_context_get_sandbox_enabled(context_.get())) {
+        disarmSandboxFallback();
+    }
     cancelWrite_.reset();
     if (preparation_.valid()) {
         preparation_.wait();
@@ -192,6 +197,7 @@ WebKitWebContext* ShellWebContext::context() {
         notices.push_back("the page runs unconfined (no sandbox): " + *prepared.noSandbox);
     } else {
         webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
+        armSandboxFallback(tools_);
     }
     // Stands in for WebKit's own monitor, switched off by quietMemoryPressureMonitor.
     lowMemory_ = std::make_unique<LowMemoryWatch>([this](int level) { memoryLow(level); });

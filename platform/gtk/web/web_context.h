@@ -129,6 +129,7 @@ class ShellWebContext {
     static constexpr std::size_t kNoticesKept = 32;
 
     const WebDataFolders folders_;
+    const SandboxTools tools_;
     UniqueFd cancelRead_;
     UniqueFd cancelWrite_;  // closed to give the preparation up
     std::future<WebContextPreparation> preparation_;
