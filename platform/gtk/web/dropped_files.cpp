@@ -218,7 +218,6 @@ void DroppedFiles::overAnswered(GObject* view, GAsyncResult* result, gpointer da
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         return;  // this object has gone
     }
-              value ? jsc_value_to_string(value.get()) : "null");
     auto& drag = answer->files->drag_;
     if (!drag || drag->context.get() != answer->context.get() || drag->phase != Phase::Files) {
         return;  // another drag by now
