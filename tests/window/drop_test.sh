@@ -32,8 +32,14 @@ trap 'stop_source; remove_test_folder' EXIT
 uri() { /usr/bin/python3 -c 'import pathlib, sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$1"; }
 # offer PATH...: what the drag source's next drag carries.
 offer() { for path in "$@"; do uri "$path"; done >"$list"; }
-# reports EVENT: the page's reports of EVENT so far.
-reports() { grep -F "\"event\":\"$1\"" "$data/drops.log" 2>/dev/null; }
+# reports EVENT: the page's reports of EVENT so far; for dragenter, "dragenter TARGET" gives those whose
+# target's id or tag is TARGET.
+reports() {
+    case $1 in
+    "dragenter "*) grep -F "\"event\":\"dragenter\",\"target\":\"${1#dragenter }\"" "$data/drops.log" 2>/dev/null ;;
+    *) grep -F "\"event\":\"$1\"" "$data/drops.log" 2>/dev/null ;;
+    esac
+}
 count() { reports "$1" | wc -l; }
 more_than() { [ "$(count "$1")" -gt "$2" ]; }
 
@@ -50,16 +56,17 @@ offer "$files/Offer 2027.pdf"
 source_pid=$!
 wait_for 20 grep -qx ready "$tmp/source.log" || fail "the drag source did not start: $(cat "$tmp/source.log")"
 
-# drag FROM_X FROM_Y TO_X TO_Y EVENT: presses at FROM, moves to TO (root coordinates) in steps, waits there
-# until the page has reported one more EVENT (dragenter), moves a little more and lets go.
+# drag FROM_X FROM_Y TO_X TO_Y TARGET: presses at FROM, moves to TO (root coordinates) in steps, waits there
+# until the page has reported one more dragenter at TARGET, moves a little more (the source lets go where
+# it was last answered) and lets go.
 drag() {
-    before=$(count "$5")
+    before=$(count "dragenter $5")
     xdotool mousemove "$1" "$2" mousedown 1
     for step in 1 2 3 4 5 6 7 8 9 10; do
         xdotool mousemove $(($1 + ($3 - $1) * step / 10)) $(($2 + ($4 - $2) * step / 10))
         sleep 0.05
     done
-    wait_for 20 more_than "$5" "$before" || { xdotool mouseup 1; return 1; }
+    wait_for 20 more_than "dragenter $5" "$before" || { xdotool mouseup 1; return 1; }
     for step in 1 2 3; do xdotool mousemove $(($3 + step)) $(($4 + step)); sleep 0.1; done
     xdotool mouseup 1
 }
@@ -98,7 +105,7 @@ drop_files() {
     shift
     offer "$@"
     drops=$(count drop)
-    from_source "$(page_x 290)" "$(page_y 270)" dragenter || fail "$label: no dragenter reached the page"
+    from_source "$(page_x 290)" "$(page_y 270)" zone || fail "$label: no dragenter reached the page"
     wait_for 60 more_than drop "$drops" || fail "$label: no drop reached the zone: $(tail -n 3 "$data/drops.log")"
     [ "$(reported_files)" = "$(expected_files "$@")" ] ||
         fail "$label: the page got files $(reported_files), not $(expected_files "$@")"
@@ -129,9 +136,7 @@ echo "drop: a 300 MB file reached the zone (its size and its last 64 KiB)"
 # reported by the same page, loaded once).
 drops=$(count drop)
 offer "$files/notes.txt"
-enters=$(count dragenter)
-from_source "$(page_x 800)" "$(page_y 300)" dragenter || fail "outside: no dragenter reached the page"
-[ "$(last dragenter 'r["target"]')" != zone ] || fail "outside: the drag entered the zone"
+from_source "$(page_x 800)" "$(page_y 300)" html || fail "outside: no dragenter reached the page"
 drop_files "after a drop outside" "$files/notes.txt"
 [ "$(count drop)" -eq $((drops + 1)) ] || fail "outside: the page got a drop outside its zone"
 [ "$(last drop 'r["page"]')" = "$first_page" ] && [ "$(grep -c '^GET / .*HalvikCRMApp' "$data/requests.log")" -eq 1 ] ||
@@ -145,7 +150,7 @@ wait_for 10 grep -q 'folders dropped on the page were left out' "$data/app.log" 
 offer "$files/Folder"
 leaves=$(count dragleave)
 drops=$(count drop)
-from_source "$(page_x 290)" "$(page_y 270)" dragenter || fail "folder alone: no dragenter reached the page"
+from_source "$(page_x 290)" "$(page_y 270)" zone || fail "folder alone: no dragenter reached the page"
 wait_for 20 more_than dragleave "$leaves" || fail "folder alone: the zone did not hear the drag leave"
 wait_for 10 grep -q 'folders dropped on the page were refused' "$data/app.log" || fail "folder alone: no line in the log"
 [ "$(grep -c 'folders dropped on the page' "$data/app.log")" -eq 2 ] ||
@@ -156,7 +161,7 @@ echo "drop: folders left out, each drop with one line in the log"
 # 5. The page's own drag of a file:// uri-list onto its zone: WebKit's, and no file.
 stop_source
 drops=$(count drop)
-drag "$(page_x 140)" "$(page_y 520)" "$(page_x 290)" "$(page_y 270)" dragenter || fail "own drag: no dragenter"
+drag "$(page_x 140)" "$(page_y 520)" "$(page_x 290)" "$(page_y 270)" zone || fail "own drag: no dragenter"
 wait_for 20 more_than drop "$drops" || fail "own drag: no drop reached the zone"
 [ "$(last drop 'r["files"], [i for i in r["items"] if i.startswith("file:")], r["uris"]')" = "[] [] ''" ] ||
     fail "the page's own drag gave files: $(reports drop | tail -n 1)"
