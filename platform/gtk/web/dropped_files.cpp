@@ -132,6 +132,8 @@ void DroppedFiles::listRead(GtkSelectionData* data) {
     for (const auto& file : drag_->paths.files) {
         drag_->types.push_back(typeOf(file));
     }
+    // Until the drop a folder looks as in a browser: an item of kind file without a type.
+    drag_->types.resize(drag_->types.size() + drag_->paths.folders);
     if (drag_->overView) {
         askPage();
     }

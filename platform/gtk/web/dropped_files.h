@@ -43,9 +43,10 @@ class DroppedFiles {
         GObjectPtr<GdkDragContext> context;
         Phase phase = Phase::Reading;
         DroppedPaths paths;
-        std::vector<std::string> types;  // of paths.files, as the page is told before the drop
-        bool overView = false;           // between a motion over the view and its leave
-        bool accepted = false;           // the page took the drop at its last dragover
+        std::vector<std::string>
+            types;              // of paths.files, then "" a folder: what the page is told before the drop
+        bool overView = false;  // between a motion over the view and its leave
+        bool accepted = false;  // the page took the drop at its last dragover
         int x = 0;
         int y = 0;
         guint time = 0;
