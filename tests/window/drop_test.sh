@@ -4,7 +4,8 @@
 # "Files" type, and a drop with each file's name, size, type and bytes (SHA-256 of a small file, of the
 # tail of a 300 MB one), as items of kind file, and no path; so does a zone in a frame, and the zone under
 # the pointer at 125 %. A drop outside the zone keeps the page; a drag taken out again leaves it; a
-# folder is left out with one line in the log; the page's own drag of a file:// uri-list gives no file.
+# folder is left out with one line in the log; a link dragged in stays WebKit's; the page's own drag of a
+# file:// uri-list gives no file.
 #   tests/window/xsession.sh tests/window/drop_test.sh PROGRAM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -196,7 +197,16 @@ wait_for 20 more_than resize $((resizes + 1)) || fail "zoom: the page was not zo
 drop_files "zoomed in" 600 337 zone "$files/notes.txt"
 echo "drop: at 125 % the file reached the zone under the pointer"
 
-# 6. The page's own drag of a file:// uri-list onto its zone: WebKit's, and no file.
+# 6. A link dragged in is WebKit's, as before: the zone gets its address, and no file.
+echo "http://127.0.0.1:9/offer" >"$list"
+drops=$(count drop)
+from_source "$(page_x 360)" "$(page_y 337)" zone || fail "link: no dragenter reached the zone"
+wait_for 20 more_than drop "$drops" || fail "link: no drop reached the zone"
+[ "$(last drop 'r["files"], r["uris"].strip()')" = "[] 'http://127.0.0.1:9/offer'" ] ||
+    fail "link: the zone got $(reports drop | tail -n 1)"
+echo "drop: a link dragged in reached the zone through WebKit ($(reports drop | tail -n 1))"
+
+# 7. The page's own drag of a file:// uri-list onto its zone: WebKit's, and no file.
 stop_source
 drops=$(count drop)
 drag "$(page_x 175)" "$(page_y 650)" "$(page_x 360)" "$(page_y 337)" zone || fail "own drag: no dragenter"

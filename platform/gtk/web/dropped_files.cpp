@@ -99,9 +99,9 @@ bool DroppedFiles::moved(GtkWidget* widget, GdkDragContext* context, int x, int 
     drag_->x = x;
     drag_->y = y;
     drag_->time = time;
-    if (drag_->phase == Phase::Reading) {
-        gdk_drag_status(context, GdkDragAction(0), time);
-    } else {
+    // While the list is on its way the position waits for its answer: one answer each, or the source
+    // loses track.
+    if (drag_->phase == Phase::Files) {
         askPage();
     }
     return true;
@@ -124,8 +124,11 @@ void DroppedFiles::listRead(GtkSelectionData* data) {
         bytes != nullptr && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length) : "";
     drag_->paths = sortDropped(localPathsOf(list));
     if (drag_->paths.files.empty() && drag_->paths.folders == 0) {
-        // A link or text: the next motion is WebKit's first of this drag.
+        // A link or text: the next motion is WebKit's first of this drag, once this one is answered.
         drag_->phase = Phase::Others;
+        if (drag_->overView) {
+            gdk_drag_status(drag_->context.get(), GdkDragAction(0), drag_->time);
+        }
         return;
     }
     drag_->phase = Phase::Files;
