@@ -10,6 +10,7 @@ constexpr std::string_view kLibrary = R"JS(
 const drops = globalThis.shellDrops ??= (() => {
   let current = null;  // {el, x, y}: where the last drag event went
   let types = [];
+  // The element under the point, inside the frames of the page's origin it lies in.
   const under = (x, y) => {
     let el = document.elementFromPoint(x, y);
     while (el && (el.localName === 'iframe' || el.localName === 'frame')) {
@@ -55,7 +56,9 @@ const drops = globalThis.shellDrops ??= (() => {
   };
   // The input lives in a closed shadow tree: the page cannot reach it, and its events stay there.
   const drop = (x, y, token) => new Promise((resolve) => {
-    const at = current && current.el.isConnected ? {...current, x, y} : under(x, y);
+    // Where the last dragover went, at the point of the drop in that element's frame.
+    const point = under(x, y);
+    const at = current && current.el.isConnected ? {...point, el: current.el} : point;
     current = null;
     const host = document.createElement('span');
     host.style.display = 'none';
