@@ -116,7 +116,9 @@ expected_files() {
         echo "$(basename "$path") $size $type $hash"
     done
 }
-reported_files() { last drop '"\n".join(" ".join(str(f[k]) for k in ("name", "size", "type", "sha256")) for f in r["files"])'; }
+reported_files() {
+    last drop '"\n".join(" ".join(str(f[k]) for k in ("name", "size", "type", "sha256")) for f in r["files"])'
+}
 # drop_files LABEL X Y ZONE PATH...: the drag source offers PATH... and they are dropped at the page's
 # point X,Y (window pixels) on ZONE; ZONE must report exactly them, as files only.
 drop_files() {
@@ -124,7 +126,8 @@ drop_files() {
     shift 4
     offer "$@"
     drops=$(count drop)
-    from_source "$(page_x "$at_x")" "$(page_y "$at_y")" "$zone" || fail "$label: no dragenter reached $zone: $(tail -n 3 "$data/drops.log")"
+    from_source "$(page_x "$at_x")" "$(page_y "$at_y")" "$zone" ||
+        fail "$label: no dragenter reached $zone: $(tail -n 3 "$data/drops.log")"
     wait_for 60 more_than drop "$drops" || fail "$label: no drop reached $zone: $(tail -n 3 "$data/drops.log")"
     [ "$(last drop 'r["zone"]')" = "$zone" ] || fail "$label: the drop went to $(last drop 'r["zone"]'), not $zone"
     [ "$(reported_files)" = "$(expected_files "$@")" ] ||
@@ -142,7 +145,8 @@ on_zone() {
 # gets them with their bytes at the drop; no path reaches the page, and the source is never asked to
 # delete what it gave.
 drop_files "two files" 290 270 zone "$files/Offer 2027.pdf" "$files/notes.txt"
-[ "$(last dragenter 'r["target"], r["types"], r["items"]')" = "'zone' ['Files'] ['file:application/pdf', 'file:text/plain']" ] ||
+entered=$(last dragenter 'r["target"], r["types"], r["items"]')
+[ "$entered" = "'zone' ['Files'] ['file:application/pdf', 'file:text/plain']" ] ||
     fail "the zone's dragenter: $(reports dragenter | tail -n 1)"
 [ "$(last drop 'r["items"]')" = "['file:application/pdf', 'file:text/plain']" ] ||
     fail "the drop's items: $(reports drop | tail -n 1)"
@@ -183,7 +187,8 @@ leaves=$(count dragleave)
 drops=$(count drop)
 from_source "$(page_x 290)" "$(page_y 270)" zone || fail "folder alone: no dragenter reached the page"
 wait_for 20 more_than dragleave "$leaves" || fail "folder alone: the zone did not hear the drag leave"
-wait_for 10 grep -q 'folders dropped on the page were refused' "$data/app.log" || fail "folder alone: no line in the log"
+wait_for 10 grep -q 'folders dropped on the page were refused' "$data/app.log" ||
+    fail "folder alone: no line in the log"
 [ "$(grep -c 'folders dropped on the page' "$data/app.log")" -eq 2 ] ||
     fail "folders: not one line each: $(grep 'folders dropped' "$data/app.log")"
 [ "$(count drop)" -eq "$drops" ] || fail "folder alone: the zone got a drop: $(reports drop | tail -n 1)"

@@ -12,11 +12,10 @@ namespace halvik::platform {
 inline constexpr const char* kDropWorld = "halvik-drop";
 
 // Function bodies for webkit_web_view_call_async_javascript_function, with their arguments:
-// - over (x, y: CSS pixels in the view; types: the files' types, one a line, and their count): dragenter (and
-// dragleave for the
-//   element left) as the element under the pointer changes, then dragover; returns whether the page
-//   takes the drop there (it cancelled the dragover). The files are stand-ins without a name or bytes, as
-//   a browser gives none before the drop.
+// - over (x, y: CSS pixels in the view; types: the files' types, one a line; count: how many):
+//   dragenter (and dragleave for the element left) as the element under the pointer changes, then
+//   dragover; returns whether the page takes the drop there (it cancelled the dragover). The files are
+//   stand-ins without a name or bytes, as a browser gives none before the drop.
 // - leave: dragleave at the element that had the drag.
 // - drop (x, y, token): puts a file input in a closed shadow tree, whose chooser the shell answers with
 //   the dropped files (its accept is `token`), and dispatches drop with those files where the last
