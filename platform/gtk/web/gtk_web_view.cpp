@@ -52,6 +52,7 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
                      const PopupFeatures& features) { return placePopup(action, opening, features); },
               notices),
       downloads_(view_.get(), requests),
+      droppedFiles_(view_.get(), notices),
       fileChooser_(view_.get(), requests),
       printing_(view_.get()),
       zoomWheel_(GTK_WIDGET(view_.get()), [&events](bool in) { events.zoomWheeled(in); }),

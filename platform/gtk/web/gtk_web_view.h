@@ -2,7 +2,8 @@
 // under its drag strip, loads what the page asks and reports what the view does to PageEvents:
 // navigation decisions, provisional load failures, committed and finished pages, title changes and the end
 // of the web process here; its history as session state (session_state.h);
-// pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
+// pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), files dropped
+// from other programs (dropped_files.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), the link under the pointer (link_hover.h),
 // permissions and notifications (web_permissions.h), the web inspector (developer_tools.h), pasted images
 // (pasted_images.h), the loads of other servers on this computer (neighbour_loads.h) and the page's say in
@@ -25,6 +26,7 @@
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/web/dropped_files.h"
 #include "platform/gtk/web/late_spelling.h"
 #include "platform/gtk/web/link_hover.h"
 #include "platform/gtk/web/main_page_filter.h"
@@ -124,6 +126,7 @@ class GtkWebView final : public WebView {
     GObjectPtr<GCancellable> pending_;  // cancels script results still on their way when the view goes
     WebPopups popups_;
     WebDownloads downloads_;
+    DroppedFiles droppedFiles_;  // before fileChooser_: answers its own chooser requests first
     WebFileChooser fileChooser_;
     WebPrinting printing_;
     ZoomWheel zoomWheel_;
