@@ -1,5 +1,6 @@
 // The launch sequence on the fake platform: what is shown, checked and started, in which order.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -58,7 +59,10 @@ TEST(Launch, NoServerStartsTheBackendFromTheResourceFolder) {
     EXPECT_EQ(spec.executable, "/bin/bash");
     EXPECT_EQ(spec.arguments, std::vector<std::string>{installed.launcher().string()});
     EXPECT_TRUE(shell.log().isOpen());
-    EXPECT_EQ(spec.outputFd, shell.log().fd());
+    struct stat output {};
+    ASSERT_EQ(::fstat(spec.outputFd, &output), 0);
+    EXPECT_TRUE(S_ISFIFO(output.st_mode));  // read by the log
+    EXPECT_NE(spec.outputFd, shell.log().fd());
 }
 
 TEST(Launch, AMissingOrUnusableLauncherShowsTheDamagedPageAndDoesNothingElse) {
