@@ -57,6 +57,7 @@ void LogWriter::write(std::string_view lines) {
     if (!fd_.valid()) {
         return;
     }
+    int rotations = 0;
     while (!lines.empty()) {
         // The lines that still fit, the first one always when the file is empty.
         std::size_t fits = 0;
@@ -69,12 +70,15 @@ void LogWriter::write(std::string_view lines) {
             fits = next;
         }
         if (fits == 0) {
-            rotate();
-            if (size_ > 0) {
-                return;  // no new generation could be begun: the lines are lost rather than the limit
+            // A second try, for a generation another writer had begun; after that no new one can be
+            // begun, and the lines are lost rather than the limit.
+            if (rotations++ == 2) {
+                return;
             }
+            rotate();
             continue;
         }
+        rotations = 0;
         writeAll(lines.substr(0, fits));
         lines.remove_prefix(fits);
     }
