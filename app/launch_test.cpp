@@ -6,6 +6,7 @@
 
 #include "app/app_delegate.h"
 #include "tests/installed_shell.h"
+#include "tests/test_support.h"
 #include "ui/status_page.h"
 
 namespace halvik {
@@ -48,6 +49,22 @@ TEST(Launch, AServerThatAlreadyAnswersIsShownWithNoBackendNoLogAndNoTunnel) {
     EXPECT_FALSE(shell.log().isOpen());
     EXPECT_FALSE(fs::exists(installed.config.dataDir));
     EXPECT_EQ(installed.fake.probe.urls.size(), 1u);
+}
+
+TEST(Launch, WithAServerAlreadyAnsweringTheFirstLineOfTheShellsOpensThePrivateLog) {
+    InstalledShell installed;
+    AppDelegate& shell = installed.launch({{.ready = true}});
+    installed.fake.queue.advance(30);
+    ASSERT_TRUE(installed.fake.launcher.prepared.empty());
+    auto& requests = dynamic_cast<platform::PageRequests&>(*installed.fake.desktop.webView->page);
+    EXPECT_FALSE(requests.permissionRequested(
+        {.kind = platform::PermissionKind::Camera, .pageUrl = installed.config.home}));
+    EXPECT_TRUE(shell.log().isOpen());
+    const auto log = installed.config.dataDir / "app.log";
+    EXPECT_EQ(testing::readFile(log),
+              "[app] permission denied: camera, asked by " + installed.config.home + "\n");
+    EXPECT_EQ(testing::permissions(log), 0600u);
+    EXPECT_EQ(testing::permissions(installed.config.dataDir), 0700u);
 }
 
 TEST(Launch, NoServerStartsTheBackendFromTheResourceFolder) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -126,6 +127,8 @@ void LogPump::adoptAdded() {
 }
 
 void LogPump::run() {
+    // Named for the per-thread figures of the benchmarks.
+    ::pthread_setname_np(::pthread_self(), "app-log");
     std::vector<pollfd> watched;
     for (;;) {
         watched.assign(1, pollfd{wake_.get(), POLLIN, 0});
