@@ -1,12 +1,13 @@
 // log-keeper LOG: started by the shell for each child, with the log's end of that child's output pipe
 // as its standard input. While the shell lives it only waits, woken by nothing the child writes (the
-// shell reads the pipe). It ends when the pipe's last writer has closed it; if the shell is gone first
-// (its death sends this program SIGTERM, as it does the child), it carries what the child still writes
-// into LOG, whole lines, kept within the log's limit, until the pipe ends.
+// shell reads the pipe). It ends when the pipe's last writer has closed it and the shell has taken what
+// was left; if the shell is gone first (a crash, SIGKILL: the child gets SIGTERM then, and may take its
+// time over its last lines), it carries what is still written into LOG, whole lines, kept within the
+// log's limit, until the pipe ends.
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/signalfd.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/unique_fd.h"
 #include "services/log_writer.h"
 
 namespace {
@@ -41,6 +43,16 @@ int carryInto(const std::filesystem::path& log) {
     return 0;
 }
 
+int unread() {
+    int bytes = 0;
+    return ::ioctl(STDIN_FILENO, FIONREAD, &bytes) == 0 ? bytes : 0;
+}
+
+bool gone(int shell) {
+    pollfd ended{shell, POLLIN, 0};
+    return ::poll(&ended, 1, 0) > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,33 +60,38 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path log = argv[1];
-    sigset_t term;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &term, nullptr);
-    const int signals = ::signalfd(-1, &term, SFD_CLOEXEC);
-    // The shell asks for SIGTERM at its death before the exec; asked again, in case it was not.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const pid_t shell = ::getppid();
-    if (shell == 1 || signals < 0) {
-        return carryInto(log);
+    // The shell's death sends SIGTERM (asked for before the exec): this program outlives it on purpose.
+    ::signal(SIGTERM, SIG_IGN);
+    const pid_t parent = ::getppid();
+    // Readable once every thread of the shell has ended: its death sends the SIGTERM while other threads
+    // of it may still be there (and getppid() still names it).
+    const halvik::UniqueFd shell(static_cast<int>(::syscall(SYS_pidfd_open, parent, 0)));
+    if (parent == 1) {
+        return carryInto(log);  // gone already
+    }
+    if (!shell.valid()) {
+        return 0;  // no way to tell its end without reading beside it (kernels before 5.3)
     }
     for (;;) {
         // No events asked of the pipe: only its hang-up wakes this poll, never the child's writes.
-        std::array<pollfd, 2> watched{pollfd{STDIN_FILENO, 0, 0}, pollfd{signals, POLLIN, 0}};
+        std::array<pollfd, 2> watched{pollfd{STDIN_FILENO, 0, 0}, pollfd{shell.get(), POLLIN, 0}};
         if (::poll(watched.data(), watched.size(), -1) < 0) {
             continue;
         }
         if (watched[1].revents != 0) {
-            signalfd_siginfo info{};
-            [[maybe_unused]] const ssize_t got = ::read(signals, &info, sizeof info);
-        }
-        if (::getppid() != shell) {
             return carryInto(log);
         }
         if (watched[0].revents != 0) {
-            return 0;  // the pipe has ended with the shell still there: it reads the rest
+            // The child is done. What it left in the pipe is the shell's to take, unless the shell is
+            // going too: then it is this program's (bounded: 5 s for the one or the other).
+            for (int i = 0; i < 100 && unread() > 0; ++i) {
+                if (gone(shell.get())) {
+                    return carryInto(log);
+                }
+                pollfd ended{shell.get(), POLLIN, 0};
+                ::poll(&ended, 1, 50);
+            }
+            return 0;
         }
-        // A SIGTERM from someone else, with the shell still there: nothing to do.
     }
 }

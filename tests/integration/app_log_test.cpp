@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,53 @@ TEST_F(AppLogRun, AChildsUnfinishedLineWaitsForItsEndAndTheShellsLineGoesWhole) 
     testing::writeFile(go, "");
     ASSERT_TRUE(testing::waitUntil([&] { return logHas("unfinished"); }));
     EXPECT_EQ(readFile(log()), "ready\n[app] between\nhalf whole\nunfinished\n");
+}
+
+// The process ids whose command line is `program` `argument`.
+std::vector<pid_t> processesRunning(const std::filesystem::path& program, const std::string& argument) {
+    const std::string wanted = program.string() + '\0' + argument + '\0';
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            readFile(entry.path() / "cmdline") == wanted) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+// How many times `pid` has been run on a CPU (the third figure of its schedstat).
+long runsOf(pid_t pid) {
+    std::istringstream figures(readFile("/proc/" + std::to_string(pid) + "/schedstat"));
+    long cpu = 0, waited = 0, runs = -1;
+    figures >> cpu >> waited >> runs;
+    return runs;
+}
+
+TEST_F(AppLogRun, TheKeeperSleepsThroughAFloodAndGoesWithThePipeWhileTheShellLives) {
+    const auto installation = currentInstallation();
+    ASSERT_TRUE(installation.executableDir);
+    const auto keeper = logKeeperIn(*installation.executableDir);
+    ShellParts shell(config_, std::nullopt, platform_, keeper);
+    const auto go = temp_ / "go";
+    auto task = shell.process(fixture("child.sh"), {"flood", "200000", go.string()});
+    std::vector<pid_t> keepers;
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return !(keepers = processesRunning(keeper, log().string())).empty(); }));
+    ASSERT_EQ(keepers.size(), 1u);
+    // Once it has started up and sleeps in poll().
+    const auto wchan = "/proc/" + std::to_string(keepers[0]) + "/wchan";
+    ASSERT_TRUE(testing::waitUntil([&] { return readFile(wchan).find("poll") != std::string::npos; }))
+        << readFile(wchan);
+    const long runsBefore = runsOf(keepers[0]);
+    std::string error;
+    ASSERT_TRUE(task->launch(error)) << error;
+    ASSERT_TRUE(testing::waitUntil([&] { return logHas("flood line 0000200000 "); }, 60));
+    // 12.4 MB came through the pipe, some 190 pipes' worth: none of it woke the keeper.
+    EXPECT_LE(runsOf(keepers[0]) - runsBefore, 1);
+    testing::writeFile(go, "");
+    EXPECT_TRUE(testing::waitUntil([&] { return processesRunning(keeper, log().string()).empty(); }));
 }
 
 // The shell, in a process of the test's own that ends without stopping its child: the child hears
