@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/language.h"
+#include "services/log_keeper.h"
 
 namespace halvik {
 
@@ -11,7 +12,9 @@ AppDelegate::AppDelegate(const Config& config, const Installation& installation,
       installation_(installation),
       platform_(platform),
       log_(config_.dataDir),
-      children_(config_, platform.processes, log_),
+      children_(config_, platform.processes, log_,
+                installation.executableDir ? std::optional(logKeeperIn(*installation.executableDir))
+                                           : std::nullopt),
       tunnel_(installation.executableDir, config.dataDir, platform.queue, platform.clock, children_.tasks(),
               [this](const std::string& executable, const std::vector<std::string>& arguments) {
                   return children_.prepare(executable, arguments);

@@ -1,10 +1,12 @@
 // The launch sequence on the fake platform: what is shown, checked and started, in which order.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "app/app_delegate.h"
 #include "tests/installed_shell.h"
+#include "tests/test_support.h"
 #include "ui/status_page.h"
 
 namespace halvik {
@@ -49,6 +51,22 @@ TEST(Launch, AServerThatAlreadyAnswersIsShownWithNoBackendNoLogAndNoTunnel) {
     EXPECT_EQ(installed.fake.probe.urls.size(), 1u);
 }
 
+TEST(Launch, WithAServerAlreadyAnsweringTheFirstLineOfTheShellsOpensThePrivateLog) {
+    InstalledShell installed;
+    AppDelegate& shell = installed.launch({{.ready = true}});
+    installed.fake.queue.advance(30);
+    ASSERT_TRUE(installed.fake.launcher.prepared.empty());
+    auto& requests = dynamic_cast<platform::PageRequests&>(*installed.fake.desktop.webView->page);
+    EXPECT_FALSE(requests.permissionRequested(
+        {.kind = platform::PermissionKind::Camera, .pageUrl = installed.config.home}));
+    EXPECT_TRUE(shell.log().isOpen());
+    const auto log = installed.config.dataDir / "app.log";
+    EXPECT_EQ(testing::readFile(log),
+              "[app] permission denied: camera, asked by " + installed.config.home + "\n");
+    EXPECT_EQ(testing::permissions(log), 0600u);
+    EXPECT_EQ(testing::permissions(installed.config.dataDir), 0700u);
+}
+
 TEST(Launch, NoServerStartsTheBackendFromTheResourceFolder) {
     InstalledShell installed;
     AppDelegate& shell = installed.launch({{.ready = false}});
@@ -58,7 +76,10 @@ TEST(Launch, NoServerStartsTheBackendFromTheResourceFolder) {
     EXPECT_EQ(spec.executable, "/bin/bash");
     EXPECT_EQ(spec.arguments, std::vector<std::string>{installed.launcher().string()});
     EXPECT_TRUE(shell.log().isOpen());
-    EXPECT_EQ(spec.outputFd, shell.log().fd());
+    struct stat output {};
+    ASSERT_EQ(::fstat(spec.outputFd, &output), 0);
+    EXPECT_TRUE(S_ISFIFO(output.st_mode));  // read by the log
+    EXPECT_NE(spec.outputFd, shell.log().fd());
 }
 
 TEST(Launch, AMissingOrUnusableLauncherShowsTheDamagedPageAndDoesNothingElse) {

@@ -54,13 +54,16 @@ class MainQueue {
 };
 
 // What a child process is started with. `outputFd` receives standard output and standard error; -1
-// passes the shell's own on. Standard input is /dev/null.
+// passes the shell's own on. Standard input is `inputFd`, /dev/null when -1.
 struct ChildSpec {
     std::string executable;
     std::vector<std::string> arguments;
     std::string workingDirectory;
     std::vector<std::pair<std::string, std::string>> environment;  // the whole environment
     int outputFd = -1;
+    int inputFd = -1;
+    // Keeps `outputFd` open until the child has it; the task lets go of it once the child is started.
+    std::shared_ptr<void> outputOwner{};
 };
 
 // How a child process ended: the status it exited with, or the signal that ended it.

@@ -2,22 +2,19 @@
 
 #include "platform/files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <system_error>
-#include <vector>
+#include <cstdio>
 
 namespace halvik {
 
-void rotateLogIfLarge(const std::filesystem::path& log) {
+void rotateLogIfLarge(const std::filesystem::path& log, std::uintmax_t threshold) {
     struct stat info {};
     if (::stat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return;
     }
-    if (static_cast<std::uintmax_t>(info.st_size) <= kLogRotationThreshold) {
+    if (static_cast<std::uintmax_t>(info.st_size) <= threshold) {
         return;
     }
     std::filesystem::path rotated = log;
@@ -28,47 +25,46 @@ void rotateLogIfLarge(const std::filesystem::path& log) {
 
 namespace {
 
-// Started with a standard stream closed, the shell could get the log as descriptor 0, 1 or 2, where a
-// child's own standard streams would replace it: keep it above them.
-UniqueFd aboveStandardStreams(int fd) {
-    if (fd < 0 || fd > STDERR_FILENO) {
-        return UniqueFd(fd);
-    }
-    UniqueFd low(fd);
-    return UniqueFd(::fcntl(low.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+bool names(const std::filesystem::path& path, int fd) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 }  // namespace
 
-UniqueFd openForAppending(const std::filesystem::path& log) {
-    int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        return aboveStandardStreams(fd);
-    }
-    if (errno != EEXIST) {
-        return UniqueFd();
-    }
-    return aboveStandardStreams(::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-}
-
-void writeLine(int fd, const std::string& text) {
-    const std::string line = "[app] " + text + "\n";
-    // A lost line is acceptable: the log is the only channel there is to report it on.
-    [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
-}
-
 void AppLog::open() {
+    const std::filesystem::path logPath = path();
+    if (file_.valid() && names(logPath, file_.get())) {
+        // Still in its place: the writer keeps it within the limit, but others may write to it too.
+        file_.pump().rotateIfLarge();
+        return;
+    }
     // Failures show as a log that does not open; the notes wait for a later try.
     platform::createPrivateFolders(dataDir_);
-    const std::filesystem::path logPath = dataDir_ / "app.log";
-    rotateLogIfLarge(logPath);
-    file_.open(openForAppending(logPath));
+    rotateLogIfLarge(logPath, limit_);
+    file_.open(logPath, openForAppending(logPath));
 }
 
 void AppLog::note(const std::string& text) {
     recent_.add(text);
+    if (!file_.valid()) {
+        open();
+    }
     file_.note(text);
+}
+
+ChildOutput AppLog::childOutput() {
+    if (!file_.valid()) {
+        open();
+    }
+    ChildOutput output;
+    // With no log the child's output goes where the shell's own does.
+    if (!file_.valid() || !file_.pump().addPipe(output.writeEnd, output.readEnd)) {
+        return {};
+    }
+    return output;
 }
 
 }  // namespace halvik

@@ -58,26 +58,29 @@ TEST_F(AppLogTest, KeepsAnExistingDirectoryAndLogAsTheyAre) {
     EXPECT_EQ(readFile(log()), "earlier line\n[app] next\n");
 }
 
-TEST_F(AppLogTest, RotatesOnlyAboveTenMillionBytes) {
+TEST_F(AppLogTest, RotatesAtTheOpenOnlyAboveTenMillionBytesAndBeforeALineThatWouldPassThem) {
     struct Case {
         std::uintmax_t size;
-        bool rotated;
+        bool rotatedAtOpen;
     };
-    for (const Case c : {Case{10'000'000, false}, Case{10'000'001, true}}) {
+    for (const Case c : {Case{9'999'992, false}, Case{10'000'000, false}, Case{10'000'001, true}}) {
         testing::TempDir dir;
         AppLog& appLog = logIn(dir.path());
         writeFile(log(), "");
         std::filesystem::resize_file(log(), c.size);
         writeFile(rotated(), "older generation");
         appLog.open();
-        appLog.note("x");
-        if (c.rotated) {
+        EXPECT_EQ(std::filesystem::exists(rotated()) && std::filesystem::file_size(rotated()) == c.size,
+                  c.rotatedAtOpen)
+            << c.size;
+        appLog.note("x");  // 8 bytes
+        if (c.size + 8 <= kLogRotationThreshold) {
+            EXPECT_EQ(readFile(rotated()), "older generation");
+            EXPECT_EQ(std::filesystem::file_size(log()), c.size + 8);
+        } else {
             EXPECT_EQ(std::filesystem::file_size(rotated()), c.size);
             EXPECT_EQ(readFile(log()), "[app] x\n");
             EXPECT_EQ(permissions(log()), 0600u);
-        } else {
-            EXPECT_EQ(readFile(rotated()), "older generation");
-            EXPECT_EQ(std::filesystem::file_size(log()), c.size + 8);
         }
     }
 }
@@ -93,43 +96,40 @@ TEST_F(AppLogTest, NoteWritesOnePrefixedLineOfUtf8) {
     EXPECT_EQ(readFile(log()), "[app] a\n[app] \n[app] Запуск CRM…\n");
 }
 
-TEST_F(AppLogTest, NotesBeforeTheLogOpensWaitForIt) {
-    AppLog& appLog = logIn(temp_ / "data");
+TEST_F(AppLogTest, TheFirstNoteOpensTheLogAndNotesWaitOnlyWhileItCannotBeOpened) {
+    // No backend started (a server already answered): the shell's own lines still reach the log.
+    const mode_t oldMask = ::umask(0);
+    AppLog& appLog = logIn(temp_ / "a" / "data");
     appLog.note("first");
-    appLog.note("second");
-    EXPECT_FALSE(std::filesystem::exists(temp_ / "data"));
-    appLog.open();
-    appLog.note("third");
-    EXPECT_EQ(readFile(log()), "[app] first\n[app] second\n[app] third\n");
+    ::umask(oldMask);
+    EXPECT_EQ(readFile(log()), "[app] first\n");
+    EXPECT_EQ(permissions(temp_ / "a"), 0700u);
+    EXPECT_EQ(permissions(temp_ / "a" / "data"), 0700u);
+    EXPECT_EQ(permissions(log()), 0600u);
 
-    // A data directory that cannot be created leaves the log closed; notes keep waiting, within bounds.
+    // A data directory that cannot be created leaves the log closed; notes wait, within bounds, and
+    // the first one after the obstacle has gone writes them all.
     writeFile(temp_ / "file", "");
-    AppLog& blocked = logIn(temp_ / "file/data");
-    blocked.open();
-    EXPECT_FALSE(blocked.isOpen());
-    blocked.note("waits");
-}
-
-TEST_F(AppLogTest, WaitingNotesAreBoundedAndTheDroppedOnesCounted) {
-    AppLog& appLog = logIn(temp_ / "data");
+    AppLog& blocked = logIn(temp_ / "file" / "data");
     for (std::size_t i = 0; i < kWaitingNoteLimit + 3; ++i) {
-        appLog.note("n" + std::to_string(i));
+        blocked.note("n" + std::to_string(i));
     }
-    appLog.open();
+    EXPECT_FALSE(blocked.isOpen());
+    std::filesystem::remove(temp_ / "file");
+    blocked.note("through");
     const std::string text = readFile(log());
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(kWaitingNoteLimit + 1));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(kWaitingNoteLimit + 2));
     EXPECT_TRUE(text.starts_with("[app] n0\n"));
     EXPECT_NE(text.find("[app] n" + std::to_string(kWaitingNoteLimit - 1) + "\n"), std::string::npos);
     EXPECT_EQ(text.find("[app] n" + std::to_string(kWaitingNoteLimit) + "\n"), std::string::npos);
-    EXPECT_TRUE(text.ends_with("[app] 3 more notes made before the log opened were dropped\n"));
+    EXPECT_TRUE(
+        text.ends_with("[app] 3 more notes made before the log opened were dropped\n[app] through\n"));
 }
 
-TEST_F(AppLogTest, PlatformNoticesAreNotesAndWaitForTheLogLikeThem) {
+TEST_F(AppLogTest, PlatformNoticesAreNotes) {
     AppLog& appLog = logIn(temp_ / "data");
     platform::NoticeSink& notices = appLog;
     notices.platformNotice("the page runs unconfined (no sandbox): test");
-    EXPECT_FALSE(std::filesystem::exists(log()));
-    appLog.open();
     EXPECT_EQ(readFile(log()), "[app] the page runs unconfined (no sandbox): test\n");
 }
 

@@ -1,5 +1,7 @@
 #include "services/child_process.h"
 
+#include "services/log_keeper.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +46,13 @@ std::shared_ptr<platform::ChildTask> Children::prepare(const std::string& execut
     spec.arguments = arguments;
     spec.workingDirectory = config_.dataDir.string();
     spec.environment = childEnvironment(currentEnvironment(), config_);
-    spec.outputFd = log_.fd();
+    ChildOutput output = log_.childOutput();
+    if (logKeeper_) {
+        startLogKeeper(launcher_, *logKeeper_, log_.path(), output.readEnd);
+    }
+    spec.outputFd = output.writeEnd.get();
+    // Once started, the child (and what it starts) alone holds the pipe: its end is the pipe's.
+    spec.outputOwner = std::make_shared<UniqueFd>(std::move(output.writeEnd));
     return launcher_.prepare(std::move(spec));
 }
 

@@ -1,11 +1,14 @@
 // Children: the shell's child processes and the standard setting each starts with: the data directory as
 // working directory, the shell's environment with PYTHONUNBUFFERED, CRM_DATA_DIR and CRM_PORT set to the
-// shell's values, and its output on the application log. The list holds every child the shell owns (the
+// shell's values, and its output on the application log, through a pipe of its own read by the log
+// (and a log keeper for the time after the shell). The list holds every child the shell owns (the
 // backend first, then the tunnel proxy), so the shutdown stops them all without knowing what they are.
 // Owned by the hub; main thread only.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +31,10 @@ class Children {
   public:
     using Tasks = std::vector<std::shared_ptr<platform::ChildTask>>;
 
-    Children(const Config& config, platform::ProcessLauncher& launcher, const AppLog& log)
-        : config_(config), launcher_(launcher), log_(log) {}
+    // `logKeeper`: the program that keeps a child's output going to the log once the shell is gone.
+    Children(const Config& config, platform::ProcessLauncher& launcher, AppLog& log,
+             std::optional<std::filesystem::path> logKeeper = std::nullopt)
+        : config_(config), launcher_(launcher), log_(log), logKeeper_(std::move(logKeeper)) {}
     Children(const Children&) = delete;
     Children& operator=(const Children&) = delete;
 
@@ -46,7 +51,8 @@ class Children {
   private:
     const Config& config_;
     platform::ProcessLauncher& launcher_;
-    const AppLog& log_;
+    AppLog& log_;
+    const std::optional<std::filesystem::path> logKeeper_;
     Tasks tasks_;
 };
 

@@ -1,10 +1,12 @@
 #include "services/child_process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "tests/fake_platform.h"
+#include "tests/test_support.h"
 
 namespace halvik {
 namespace {
@@ -43,8 +45,9 @@ TEST(ChildEnvironment, WritesNegativeAndLargePortsInPlainDecimal) {
 
 TEST(Children, PrepareMakesANewUnstartedTaskWithTheStandardSetting) {
     testing::FakePlatform fake;
-    const Config config{8780, homeUrl(8780), "/data"};
-    const AppLog log(config.dataDir);
+    testing::TempDir temp;
+    const Config config{8780, homeUrl(8780), temp / "data"};
+    AppLog log(config.dataDir);
     Children children(config, fake.launcher, log);
     auto first = children.prepare("/bin/bash", {"/res/launcher.sh"});
     auto second = children.prepare("/bin/bash", {"/res/launcher.sh"});
@@ -54,8 +57,12 @@ TEST(Children, PrepareMakesANewUnstartedTaskWithTheStandardSetting) {
     EXPECT_FALSE(fake.launcher.prepared[0]->launched());
     EXPECT_EQ(spec.executable, "/bin/bash");
     EXPECT_EQ(spec.arguments, std::vector<std::string>{"/res/launcher.sh"});
-    EXPECT_EQ(spec.workingDirectory, "/data");
-    EXPECT_EQ(spec.outputFd, -1);  // no log open yet: the shell's own output
+    EXPECT_EQ(spec.workingDirectory, config.dataDir.string());
+    // A pipe of the log's, which the child's output opens.
+    struct stat output {};
+    ASSERT_EQ(::fstat(spec.outputFd, &output), 0);
+    EXPECT_TRUE(S_ISFIFO(output.st_mode));
+    EXPECT_TRUE(log.isOpen());
     EXPECT_EQ(lookup(spec.environment, "CRM_PORT"), "8780");
     EXPECT_TRUE(children.tasks().empty());  // listed by whoever launches it
 }

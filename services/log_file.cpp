@@ -1,28 +1,36 @@
 #include "services/log_file.h"
 
-#include "services/app_log.h"
-
 namespace halvik {
 
-void LogFile::open(UniqueFd fd) {
+namespace {
+
+// "[app] " + text + "\n": one line, whole in the log whatever else writes to it.
+std::string appLine(const std::string& text) {
+    return "[app] " + text + "\n";
+}
+
+}  // namespace
+
+void LogFile::open(std::filesystem::path path, UniqueFd fd) {
     if (!fd.valid()) {
         return;
     }
-    fd_ = std::move(fd);
+    pump_.use(std::move(path), std::move(fd));
+    std::string lines;
     for (const auto& text : waiting_) {
-        writeLine(fd_.get(), text);
+        lines += appLine(text);
     }
     if (dropped_ > 0) {
-        writeLine(fd_.get(),
-                  std::to_string(dropped_) + " more notes made before the log opened were dropped");
+        lines += appLine(std::to_string(dropped_) + " more notes made before the log opened were dropped");
     }
+    pump_.write(lines);
     waiting_.clear();
     dropped_ = 0;
 }
 
 void LogFile::note(const std::string& text) {
-    if (fd_.valid()) {
-        writeLine(fd_.get(), text);
+    if (pump_.isOpen()) {
+        pump_.write(appLine(text));
     } else if (waiting_.size() < kWaitingNoteLimit) {
         waiting_.push_back(text);
     } else {

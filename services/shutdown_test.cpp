@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include "tests/fake_platform.h"
+#include "tests/test_support.h"
 
 namespace halvik {
 namespace {
@@ -28,8 +29,9 @@ class ShutdownTest : public ::testing::Test {
     testing::FakeQueue& queue() { return fake_.queue; }
 
     testing::FakePlatform fake_;
-    const Config config_{8780, homeUrl(8780), "/data"};
-    const AppLog log_{config_.dataDir};
+    testing::TempDir temp_;
+    const Config config_{8780, homeUrl(8780), temp_ / "data"};
+    AppLog log_{config_.dataDir};
     Children children_{config_, fake_.launcher, log_};
     Shutdown shutdown_{children_, fake_.queue, fake_.queue};
 };

@@ -20,12 +20,12 @@ namespace halvik::testing {
 
 class ShellParts {
   public:
-    // `executableDir` holds the tunnel proxy, if any.
+    // `executableDir` holds the tunnel proxy, if any; `logKeeper` is the children's log keeper.
     ShellParts(const Config& config, std::optional<std::filesystem::path> executableDir,
-               platform::Platform& platform)
+               platform::Platform& platform, std::optional<std::filesystem::path> logKeeper = std::nullopt)
         : config_(config),
           log_(config_.dataDir),
-          children_(config_, platform.processes, log_),
+          children_(config_, platform.processes, log_, std::move(logKeeper)),
           tunnel_(std::move(executableDir), config_.dataDir, platform.queue, platform.clock,
                   children_.tasks(),
                   [this](const std::string& executable, const std::vector<std::string>& arguments) {

@@ -218,6 +218,7 @@ TEST_F(RealChildTest, ReportsItsEndOnceOnTheMainLoopWithTheStatusOrTheSignalAndN
 
 TEST_F(RealChildTest, WithoutALogTheOutputGoesToTheShellsOwn) {
     ShellParts& shell = delegate();
+    std::filesystem::create_directory(config_.dataDir / "app.log");  // no file can be opened there
     // The shell's standard output and error, redirected to a file for the length of the test.
     const auto captured = temp_ / "shell-output";
     const UniqueFd file(::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -261,12 +262,14 @@ TEST_F(RealChildTest, InheritsNoDescriptorButItsStandardStreams) {
     }
     const std::string log = (config_.dataDir / "app.log").string();
     EXPECT_EQ(open[0], "/dev/null");
-    EXPECT_EQ(open[1], log);
-    EXPECT_EQ(open[2], log);
+    // Standard output and error: one pipe, read by the log.
+    EXPECT_TRUE(open[1].starts_with("pipe:")) << open[1];
+    EXPECT_EQ(open[2], open[1]);
     for (const auto& [fd, target] : open) {
         EXPECT_NE(target, marker.string()) << "descriptor " << fd << " leaked into the child";
+        EXPECT_NE(target, log) << "descriptor " << fd << ": the log itself";
         if (fd > 2) {
-            EXPECT_NE(target, log) << "descriptor " << fd << ": the log, a second time";
+            EXPECT_NE(target, open[1]) << "descriptor " << fd << ": the pipe, a second time";
         }
     }
     task->terminate();
@@ -313,6 +316,8 @@ TEST_F(RealChildTest, AFailedStartNamesTheReason) {
 }
 
 TEST_F(RealChildTest, AMissingDataDirectoryIsNamedAsTheReason) {
+    // The log would make it: a file in its place keeps it from being made.
+    testing::writeFile(temp_ / "data", "");
     ShellParts& shell = delegate(9123, false);
     auto task = shell.process("/bin/bash", {fixture("child.sh").string(), "exit", "0"});
     std::string error;

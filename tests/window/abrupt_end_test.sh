@@ -73,7 +73,9 @@ start=$(date +%s.%N)
 wait_for 5 children_gone || fail "killed: children outlived the program by 5 s: $(processes_in "$data")"
 took=$(seconds_since "$start")
 no_children || fail "killed: processes left in the data directory: $(processes_in "$data")"
-grep -q '^demo tunnel: SIGTERM, stopping' "$data/app.log" || fail "killed: the proxy did not hear SIGTERM: $(cat "$data/app.log")"
+# The program is gone: its log keeper carries the proxy's last line into app.log.
+wait_for 10 grep -q '^demo tunnel: SIGTERM, stopping' "$data/app.log" ||
+    fail "killed: the proxy did not hear SIGTERM: $(cat "$data/app.log")"
 kill -KILL "$X_PID"
 X_PID=
 echo "killed: backend and proxy ($(echo $CHILDREN)) gone ${took} s after the program's SIGKILL"

@@ -118,11 +118,13 @@ wait_for 60 log_has "$work/server/requests.log" '^GET /loaded ' || fail "running
 log_has "$work/server/requests.log" '^GET / .*HalvikCRMApp/605\.1\.15$' ||
     fail "running: no GET / with the HalvikCRMApp user agent: $(cat "$work/server/requests.log")"
 [ -e "$work/backend-started" ] && fail "running: launcher.sh was run although a server answered"
-[ -e "$data/app.log" ] && fail "running: app.log created although a server answered: $(cat "$data/app.log")"
+# The shell's own lines may open app.log; nothing of a backend's is in it.
+grep -qsv '^\[app\] ' "$data/app.log" && fail "running: a backend's output although a server answered: $(cat "$data/app.log")"
+grep -qs 'backend started' "$data/app.log" && fail "running: a backend started although a server answered"
 stop_shell_checked running
 process_gone "$SERVER" && fail "running: the program ended the server it had not started"
 stop_server
-echo "running: the server already on the port was shown; nothing started, no app.log"
+echo "running: the server already on the port was shown; nothing started, no backend output in app.log"
 
 damaged_page_shown() {
     import -window root "$work/shot.png" 2>/dev/null || return 1
@@ -144,8 +146,9 @@ for case in missing not-executable; do
     sleep 3
     [ -s "$work/server/requests.log" ] && fail "$case: requests reached the port: $(cat "$work/server/requests.log")"
     [ -e "$work/backend-started" ] && fail "$case: launcher.sh was run"
-    [ -e "$data/app.log" ] && fail "$case: app.log created: $(cat "$data/app.log")"
+    grep -qsv '^\[app\] ' "$data/app.log" && fail "$case: a backend's output in app.log: $(cat "$data/app.log")"
+    grep -qs 'backend started' "$data/app.log" && fail "$case: a backend started"
     stop_shell_checked "$case"
     stop_server
-    echo "$case launcher.sh: damaged page, no request, no app.log"
+    echo "$case launcher.sh: damaged page, no request, no backend's output"
 done

@@ -93,7 +93,8 @@ start_shell "$program" "$work"
 wait_for 60 log_has "$tmp/same-server/requests.log" '^GET /loaded ' || fail "same user: the server's home page was not loaded"
 log_has "$tmp/same-server/requests.log" '^GET / .*HalvikCRMApp/605\.1\.15$' ||
     fail "same user: no GET / with the HalvikCRMApp user agent: $(cat "$tmp/same-server/requests.log")"
-[ -e "$data/app.log" ] && fail "same user: app.log created although this user's server answered: $(cat "$data/app.log")"
+grep -qsv '^\[app\] ' "$data/app.log" && fail "same user: a backend's output although this user's server answered: $(cat "$data/app.log")"
+grep -qs 'backend started' "$data/app.log" && fail "same user: a backend started although this user's server answered"
 stop_shell_checked "same user"
 stop_server
-echo "same user: the server already on the port was shown; no app.log"
+echo "same user: the server already on the port was shown; no backend's output in app.log"

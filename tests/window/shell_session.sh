@@ -213,8 +213,11 @@ demo_page_shown() {
 # install_shell PROGRAM FOLDER: lays PROGRAM out as installed in FOLDER (bin/halvik-crm, with the fixture
 # backend, found from $here, as share/halvik-crm/launcher.sh) and prints the installed program's path.
 install_shell() {
-    mkdir -p "$2/bin" "$2/share/halvik-crm"
+    mkdir -p "$2/bin" "$2/share/halvik-crm" "$2/libexec/halvik-crm"
     cp "$1" "$2/bin/halvik-crm"
+    # The log keeper, where the build put it beside the program.
+    keeper=$(dirname "$1")/../libexec/halvik-crm/log-keeper
+    [ -x "$keeper" ] && cp "$keeper" "$2/libexec/halvik-crm/"
     cp "$(dirname "$here")/fixtures/backend.sh" "$2/share/halvik-crm/launcher.sh"
     echo "$2/bin/halvik-crm"
 }

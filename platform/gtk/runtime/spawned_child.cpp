@@ -53,6 +53,7 @@ struct ExecPlan {
         directory = spec.workingDirectory.empty() ? nullptr : spec.workingDirectory.c_str();
         outputFd = spec.outputFd;
         errorFd = spec.outputFd;
+        inputFd = spec.inputFd;
         rlimit files{};
         openMax = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
                       ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20))
@@ -68,6 +69,7 @@ struct ExecPlan {
     // Standard output and error become these (left as the shell's when -1). Above the standard streams.
     int outputFd = -1;
     int errorFd = -1;
+    int inputFd = -1;  // /dev/null when -1
     int openMax = 0;
     pid_t parent = ::getpid();
 };
@@ -129,7 +131,7 @@ bool redirect(int from, int to) noexcept {
         (plan.errorFd >= 0 && !redirect(plan.errorFd, STDERR_FILENO))) {
         fail(reportFd, Step::setup);
     }
-    const int input = ::open("/dev/null", O_RDONLY);
+    const int input = plan.inputFd >= 0 ? plan.inputFd : ::open("/dev/null", O_RDONLY);
     if (input < 0 || !redirect(input, STDIN_FILENO)) {
         fail(reportFd, Step::setup);
     }
@@ -312,6 +314,7 @@ bool SpawnedChild::launch(std::string& error) {
     exited_ = true;  // until a child runs
     // The shell forks from its main thread, the one whose end the death signal follows.
     const pid_t pid = startChild(spec_, ExecPlan(spec_), error);
+    spec_.outputOwner.reset();  // the child has its own copy now
     if (pid < 0) {
         return false;
     }
