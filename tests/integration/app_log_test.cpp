@@ -43,7 +43,7 @@ class AppLogRun : public ::testing::Test {
   protected:
     AppLogRun()
         : platform_{fake_.application, fake_.queue,   fake_.queue, launcher_,
-                    fake_.probe,       fake_.desktop, fake_.ports},
+                    fake_.probe,       fake_.desktop, fake_.ports, fake_.users},
           config_{9123, homeUrl(9123), temp_ / "data"} {}
 
     std::filesystem::path log() const { return config_.dataDir / "app.log"; }
@@ -174,7 +174,7 @@ std::string outlivedShell(const Config& config, const std::optional<std::filesys
             testing::FakePlatform fake;
             platform::SpawningLauncher launcher;
             platform::Platform platform{fake.application, fake.queue,   fake.queue, launcher,
-                                        fake.probe,       fake.desktop, fake.ports};
+                                        fake.probe,       fake.desktop, fake.ports, fake.users};
             ShellParts shell(config, std::nullopt, platform, keeper);
             auto task = shell.process(fixture("child.sh"), {"term-talk"});
             std::string error;
