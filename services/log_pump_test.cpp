@@ -15,22 +15,8 @@
 namespace halvik {
 namespace {
 
+using testing::linesOf;
 using testing::readFile;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back("UNFINISHED:" + text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 TEST(LogWriter, BeginsANewGenerationBeforeALineThatWouldPassTheLimit) {
     struct Case {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace halvik::testing {
 
@@ -37,6 +38,8 @@ class ScopedEnv {
 };
 
 std::string readFile(const std::filesystem::path& path);
+// The lines of `text`, without their line feeds; a last line without one is marked " (no line feed)".
+std::vector<std::string> linesOf(const std::string& text);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 mode_t permissions(const std::filesystem::path& path);
 

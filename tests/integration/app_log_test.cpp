@@ -21,23 +21,9 @@ namespace halvik {
 namespace {
 
 using testing::fixture;
+using testing::linesOf;
 using testing::readFile;
 using testing::ShellParts;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + " (no line feed)");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 class AppLogRun : public ::testing::Test {
   protected:
