@@ -15,6 +15,7 @@
 #include "platform/gtk/runtime/gtk_shell_application.h"
 #include "platform/gtk/runtime/soup_probe.h"
 #include "platform/gtk/runtime/spawned_child.h"
+#include "platform/gtk/web/drawing_fallback.h"
 #include "platform/gtk/web/web_context.h"
 #include "platform/proc_net_port_owners.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
     }
     halvik::platform::quietMemoryPressureMonitor();
+    halvik::platform::startDrawing();
 
     halvik::platform::GtkShellApplication application;
     halvik::platform::GLibClock clock;

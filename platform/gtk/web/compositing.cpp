@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/gtk/web/drawing_fallback.h"
+
 namespace halvik::platform {
 
 bool hasRenderNode(const std::filesystem::path& dri) {
@@ -30,13 +32,10 @@ bool compositingChosenByEnvironment() {
 }
 
 std::optional<std::string> chooseCompositing(WebKitSettings* settings) {
-    static const bool softwareOnly = !compositingChosenByEnvironment() && !hasRenderNode("/dev/dri");
-    if (!softwareOnly) {
-        return std::nullopt;
+    if (currentDrawing().way == DrawingWay::NoCompositing) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    return "no GPU render node in /dev/dri: pages are drawn without compositing (software GL would only "
-           "cost memory)";
+    return currentDrawingLine();
 }
 
 }  // namespace halvik::platform

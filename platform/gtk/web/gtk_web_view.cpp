@@ -81,6 +81,7 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
         if (const auto notice = chooseCompositing(web)) {
             runGuarded("compositing notice", [&] { notices_.platformNotice(*notice); });
         }
+        drawingCheck_.emplace(view_.get(), notices);
     }
     if (context != nullptr && !settings.spellingLanguages.empty()) {
         // The context's, turned on by the main view when first wanted.

@@ -5,7 +5,8 @@
 // pop-ups (web_popups.h), downloads (web_downloads.h), upload fields (web_file_chooser.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), the link under the pointer (link_hover.h),
 // permissions and notifications (web_permissions.h), the web inspector (developer_tools.h) and the page's say
-// in being left (page_closing.h) through the parts it owns; spell checking on the desktop's web context,
+// in being left (page_closing.h) and the check that its first pages reach the screen (drawing_fallback.h)
+// through the parts it owns; spell checking on the desktop's web context,
 // whose notices its NoticeSink gets while the view lives. Created by GtkDesktop (a pop-up window's by
 // GtkPopupWindow); used by the page through WebView, main thread only.
 #pragma once
@@ -24,6 +25,7 @@
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/web/drawing_fallback.h"
 #include "platform/gtk/web/late_spelling.h"
 #include "platform/gtk/web/link_hover.h"
 #include "platform/gtk/web/main_page_filter.h"
@@ -129,7 +131,8 @@ class GtkWebView final : public WebView {
     PageClosing closing_;
     WebContextMenu contextMenu_;
     MainPageFilter mainPageFilter_;
-    std::optional<LateSpelling> spelling_;  // the main view's only
+    std::optional<LateSpelling> spelling_;      // the main view's only
+    std::optional<DrawingCheck> drawingCheck_;  // the main view's only
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
