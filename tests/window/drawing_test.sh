@@ -4,7 +4,8 @@
 # (blank_gl_shim.so, preloaded): the blank window is noticed and the page painted within seconds, with the
 # line saying so; the next start begins at the way after the failed one and the way that paints is kept;
 # a start killed before its first painted page moves the next start on; the user's own
-# WEBKIT_DISABLE_COMPOSITING_MODE=1 is left alone; a web process that dies at its first page moves to the
+# WEBKIT_DISABLE_COMPOSITING_MODE=1 or WEBKIT_FORCE_COMPOSITING_MODE=1 is left alone (the latter's blank
+# window only reported); a web process that dies at its first page moves to the
 # next way once. Needs root (for the mount namespace).
 #   tests/window/xsession.sh tests/window/drawing_test.sh PROGRAM SHIM
 set -u
@@ -78,8 +79,11 @@ blank="the window stayed blank while the page had loaded"
 # 1. WebKit's default draws nothing: noticed, the page painted without compositing, the next way kept.
 run_start "$with_shim"
 wait_for 60 loaded || fail "first start: the CRM page was never asked for"
+asked=$(date +%s.%N)
 wait_for 30 logged "$blank" || fail "first start: no line about the blank window: $(drawing_lines)"
 wait_for 20 page_painted || fail "first start: the page was not painted after the change: $(screen_seen)"
+painted_after=$(seconds_since "$asked")
+[ -n "${HALVIK_SCREENSHOTS:-}" ] && cp "$tmp/shot.png" "$HALVIK_SCREENSHOTS/drawing-painted.png"
 logged "[app] drawing: pages are drawn with no compositing (hardware acceleration policy never): $blank with WebKit's default; the next start tries shared-memory buffers (WEBKIT_DMABUF_RENDERER_FORCE_SHM=1)" ||
     fail "first start: unexpected lines: $(drawing_lines)"
 [ "$(remembered)" = shared-memory ] || fail "first start: remembered '$(remembered)': $(cat "$record")"
@@ -88,7 +92,7 @@ logged "[app] drawing: pages are drawn with no compositing (hardware acceleratio
 grep -qx 'gpu=testgpu 0x1af4:0x1050' "$record" || fail "the GPU is not in the record: $(cat "$record")"
 [ ! -e "$marker" ] || fail "first start: the marker stayed after the painted page"
 stop_shell_checked "first start"
-echo "drawing: a blank window under WebKit's default painted without compositing, shared memory next"
+echo "drawing: a blank window under WebKit's default painted without compositing ${painted_after} s after the page was asked for, shared memory next"
 
 # 2. The next start goes straight to shared memory, which the shim leaves blank too: the next way kept.
 run_start "$with_shim"
@@ -141,6 +145,18 @@ stop_shell_checked "user's variable"
 [ "$(drawing_lines | wc -l)" -eq 1 ] || fail "user's variable: more than the one line: $(drawing_lines)"
 [ ! -e "$record" ] && [ ! -e "$marker" ] || fail "user's variable: the shell kept a choice of its own"
 echo "drawing: the user's WEBKIT_DISABLE_COMPOSITING_MODE=1 left alone and reported"
+
+# The same with compositing forced on by the user: the screen stays blank, which is reported, not changed.
+rm -rf "$XDG_CACHE_HOME/halvik-crm"
+WEBKIT_FORCE_COMPOSITING_MODE=1 run_start "$with_shim"
+wait_for 60 loaded || fail "user's compositing: the CRM page was never asked for"
+wait_for 30 logged "[app] drawing: $blank; WEBKIT_* variables set in the environment decide, the shell changes nothing" ||
+    fail "user's compositing: no report of the blank window: $(drawing_lines)"
+! page_painted || fail "user's compositing: the page was painted, so the shim drew after all"
+[ -n "${HALVIK_SCREENSHOTS:-}" ] && cp "$tmp/shot.png" "$HALVIK_SCREENSHOTS/drawing-blank.png"
+stop_shell_checked "user's compositing"
+[ ! -e "$record" ] || fail "user's compositing: the shell kept a choice of its own"
+echo "drawing: the user's WEBKIT_FORCE_COMPOSITING_MODE=1 left alone: the blank window only reported"
 
 # 6. A web process that cannot start its EGL display dies at the first page: the next way, once.
 rm -rf "$XDG_CACHE_HOME/halvik-crm"
