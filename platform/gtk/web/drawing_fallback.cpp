@@ -97,7 +97,10 @@ bool drawingChosenByEnvironment() {
     return false;
 }
 
-void startDrawing(const DrawingPlaces& places) {
+namespace {
+
+// `keep`: whether this start may read and write the remembered choice and leave its marker.
+void chooseOnce(const DrawingPlaces& places, bool keep) {
     DrawingState& drawing = state();
     if (std::exchange(drawing.started, true)) {
         return;
@@ -105,7 +108,7 @@ void startDrawing(const DrawingPlaces& places) {
     const bool userVariables = drawingChosenByEnvironment();
     const bool gpu = hasRenderNode(places.dri);
     drawing.stack = readGraphicsStack(places.drmClass, places.modules, webkitVersion());
-    if (userVariables || !gpu) {
+    if (userVariables || !gpu || !keep) {
         drawing.choice = chooseDrawingAtStart(userVariables, gpu, std::nullopt, std::nullopt, drawing.stack);
         return;
     }
@@ -119,12 +122,15 @@ void startDrawing(const DrawingPlaces& places) {
     drawing.memory->markSettingUp(drawing.choice.way);
 }
 
+}  // namespace
+
+void startDrawing(const DrawingPlaces& places) {
+    chooseOnce(places, true);
+}
+
 DrawingChoice currentDrawing() {
-    if (!state().started) {  // a program that made no start of its own (the window tests): nothing kept
-        startDrawing(
-            {.memory = {}, .dri = "/dev/dri", .drmClass = "/sys/class/drm", .modules = "/sys/module"});
-        state().memory.reset();
-    }
+    // A program that made no start of its own (the window tests) chooses as a first start, keeping nothing.
+    chooseOnce(DrawingPlaces::system(), false);
     return state().choice;
 }
 
@@ -140,8 +146,7 @@ std::string currentDrawingLine() {
         }
     }
     return "drawing: " + set +
-           " set in the environment: WebKit decides how pages are drawn, the shell changes "
-           "nothing";
+           " set in the environment: WebKit decides how pages are drawn, the shell changes nothing";
 }
 
 DrawingCheck::DrawingCheck(WebKitWebView* view, NoticeSink& notices)
