@@ -15,7 +15,8 @@ struct DrawingState {
     DrawingChoice choice;
     std::optional<DrawingWay> failed;  // the way that failed during this start
     GraphicsStack stack;
-    std::optional<DrawingMemory> memory;  // none where the shell does not choose
+    std::optional<DrawingMemory> memory;          // none where the shell does not choose
+    std::optional<RememberedDrawing> remembered;  // what the memory held at start
 };
 
 DrawingState& state() {
@@ -113,8 +114,9 @@ void chooseOnce(const DrawingPlaces& places, bool keep) {
         return;
     }
     drawing.memory.emplace(places.memory);
-    drawing.choice = chooseDrawingAtStart(false, true, drawing.memory->remembered(),
-                                          drawing.memory->interrupted(), drawing.stack);
+    drawing.remembered = drawing.memory->remembered();
+    drawing.choice =
+        chooseDrawingAtStart(false, true, drawing.remembered, drawing.memory->interrupted(), drawing.stack);
     if (const auto variable = wayVariable(drawing.choice.way)) {
         // Before any thread: WebKit reads it when the first view is made.
         setenv(variable->first, variable->second, 1);
@@ -240,7 +242,11 @@ void DrawingCheck::painted() {
     done_ = showsWebPage(view_);
     DrawingState& drawing = state();
     if (first && drawing.memory) {
-        drawing.memory->remember({.stack = drawing.stack, .way = drawing.choice.way});
+        const RememberedDrawing worked{.stack = drawing.stack, .way = drawing.choice.way};
+        if (!drawing.remembered || !(drawing.remembered->stack == worked.stack) ||
+            drawing.remembered->way != worked.way) {
+            drawing.memory->remember(worked);
+        }
         drawing.memory->clearMark();
     }
 }
