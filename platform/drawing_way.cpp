@@ -161,12 +161,12 @@ std::string drawingLine(const DrawingChoice& choice, std::optional<DrawingWay> f
     return line + reasonText(choice.reason);
 }
 
-ScreenState compareScreen(long drawnPixels, long snapshotPixels) {
-    if (drawnPixels > 0) {
+ScreenState compareScreen(bool screenShowsSomething, bool pageShowsSomething) {
+    if (screenShowsSomething) {
         return ScreenState::Painted;
     }
     // A page that paints nothing itself cannot be told from one that is not shown.
-    return snapshotPixels > 0 ? ScreenState::Blank : ScreenState::Unknown;
+    return pageShowsSomething ? ScreenState::Blank : ScreenState::Unknown;
 }
 
 }  // namespace halvik::platform

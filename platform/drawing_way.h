@@ -70,8 +70,8 @@ DrawingChoice chooseDrawingAtStart(bool userVariables, bool gpu,
 // failed when the choice was made during this start.
 std::string drawingLine(const DrawingChoice& choice, std::optional<DrawingWay> failed = std::nullopt);
 
-// Non-transparent pixels in what GTK drew of the view and in WebKit's own snapshot of the page.
+// Whether what GTK drew of the view, and WebKit's own snapshot of the page, have a non-transparent pixel.
 enum class ScreenState { Painted, Blank, Unknown };
-ScreenState compareScreen(long drawnPixels, long snapshotPixels);
+ScreenState compareScreen(bool screenShowsSomething, bool pageShowsSomething);
 
 }  // namespace halvik::platform

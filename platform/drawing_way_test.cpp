@@ -121,10 +121,10 @@ TEST(DrawingWay, TheLineNamesTheWayTheFailureAndWhatTheNextStartTries) {
 }
 
 TEST(DrawingWay, OnlyAnEmptyScreenOverAPaintedPageIsBlank) {
-    EXPECT_EQ(compareScreen(120000, 120000), ScreenState::Painted);
-    EXPECT_EQ(compareScreen(5, 0), ScreenState::Painted);
-    EXPECT_EQ(compareScreen(0, 120000), ScreenState::Blank);
-    EXPECT_EQ(compareScreen(0, 0), ScreenState::Unknown);  // a page that paints nothing itself
+    EXPECT_EQ(compareScreen(true, true), ScreenState::Painted);
+    EXPECT_EQ(compareScreen(true, false), ScreenState::Painted);
+    EXPECT_EQ(compareScreen(false, true), ScreenState::Blank);
+    EXPECT_EQ(compareScreen(false, false), ScreenState::Unknown);  // a page that paints nothing itself
 }
 
 }  // namespace

@@ -36,42 +36,47 @@ constexpr const char* kUserVariables[] = {"WEBKIT_DISABLE_COMPOSITING_MODE", "WE
 // A second's wait after the page's load: frames reach the screen some time after WebKit says it is done.
 constexpr guint kLookDelayMs = 1000;
 
-long opaquePixels(cairo_surface_t* surface) {
+// Stops at the first pixel that is not transparent: a painted screen is told at once.
+bool anyOpaquePixel(cairo_surface_t* surface) {
     if (surface == nullptr || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
-        return 0;
+        return false;
     }
     cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (data == nullptr) {
+        return false;
+    }
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        return true;  // a format without alpha is opaque
+    }
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    if (data == nullptr || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
-        return data != nullptr ? 1 : 0;  // a format without alpha is opaque
-    }
-    long count = 0;
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const guint32*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
-            count += (row[x] >> 24) != 0 ? 1 : 0;
+            if ((row[x] >> 24) != 0) {
+                return true;
+            }
         }
     }
-    return count;
+    return false;
 }
 
 // What GTK puts on the screen for the view: the same drawing the window gets.
-long drawnPixels(GtkWidget* view) {
+bool screenShowsSomething(GtkWidget* view) {
     const int width = gtk_widget_get_allocated_width(view);
     const int height = gtk_widget_get_allocated_height(view);
     if (width <= 0 || height <= 0) {
-        return 0;
+        return false;
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     gtk_widget_draw(view, cr);
     cairo_destroy(cr);
-    const long count = opaquePixels(surface);
+    const bool shows = anyOpaquePixel(surface);
     cairo_surface_destroy(surface);
-    return count;
+    return shows;
 }
 
 bool showsWebPage(WebKitWebView* view) {
@@ -217,12 +222,12 @@ void DrawingCheck::snapshotTaken(GObject* view, GAsyncResult* result, gpointer s
         return;  // the check has gone
     }
     auto* check = static_cast<DrawingCheck*>(self);
-    const long inSnapshot = opaquePixels(snapshot);
+    const bool page = anyOpaquePixel(snapshot);
     if (snapshot != nullptr) {
         cairo_surface_destroy(snapshot);
     }
-    const long onScreen = drawnPixels(GTK_WIDGET(check->view_));
-    runGuarded("drawing check", [&] { check->looked(compareScreen(onScreen, inSnapshot)); });
+    const bool screen = screenShowsSomething(GTK_WIDGET(check->view_));
+    runGuarded("drawing check", [&] { check->looked(compareScreen(screen, page)); });
 }
 
 void DrawingCheck::looked(ScreenState screen) {
