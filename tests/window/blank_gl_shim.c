@@ -3,7 +3,8 @@
 // graphics stack whose GL path fails. Only WebKitWebProcess is touched; every other process the preload
 // reaches (the shell, the network process, shells and tools) is left as it is, except that it hands its
 // children this library alone: a sanitizer runtime preloaded before it for the shell stays out of the
-// uninstrumented web process.
+// uninstrumented web process. With BLANK_GL_SHIM=no-context, GL draws on, but every eglCreateContext of the
+// web process fails instead: a blank window in which the page's frames never come.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -58,6 +59,30 @@ static bool isDrawCall(const char* name) {
 }
 
 typedef void (*Function)(void);
+
+static void* noContext(void* display, void* config, void* share, const int* attributes) {
+    (void)display;
+    (void)config;
+    (void)share;
+    (void)attributes;
+    return NULL;  // EGL_NO_CONTEXT
+}
+
+// What the web process is given for `name` in place of the real function, if anything.
+static void* replacement(const char* name) {
+    if (name == NULL || !inWebProcess()) {
+        return NULL;
+    }
+    static int contextsFail = -1;
+    if (contextsFail < 0) {
+        const char* mode = getenv("BLANK_GL_SHIM");
+        contextsFail = mode != NULL && same(mode, "no-context");
+    }
+    if (contextsFail) {
+        return same(name, "eglCreateContext") ? (void*)&noContext : NULL;
+    }
+    return isDrawCall(name) ? (void*)&drawNothing : NULL;
+}
 typedef void* (*Lookup)(void*, const char*);
 
 // The real dlsym, reached through dlvsym, which is not wrapped.
@@ -78,8 +103,9 @@ Function eglGetProcAddress(const char* name) {
         void* egl = dlopen("libEGL.so.1", RTLD_LAZY);
         real = egl != NULL ? (Function(*)(const char*))realDlsym()(egl, "eglGetProcAddress") : NULL;
     }
-    if (inWebProcess() && isDrawCall(name)) {
-        return &drawNothing;
+    void* instead = replacement(name);
+    if (instead != NULL) {
+        return (Function)instead;
     }
     return real != NULL ? real(name) : NULL;
 }
@@ -87,8 +113,9 @@ Function eglGetProcAddress(const char* name) {
 // libepoxy resolves GL through dlsym and eglGetProcAddress (itself looked up with dlsym): both are
 // answered here.
 void* dlsym(void* handle, const char* name) {
-    if (inWebProcess() && isDrawCall(name)) {
-        return (void*)&drawNothing;
+    void* instead = replacement(name);
+    if (instead != NULL) {
+        return instead;
     }
     if (inWebProcess() && same(name, "eglGetProcAddress")) {
         return (void*)&eglGetProcAddress;

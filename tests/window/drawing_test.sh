@@ -5,8 +5,8 @@
 # line saying so; the next start begins at the way after the failed one and the way that paints is kept;
 # a start killed before its first painted page moves the next start on; the user's own
 # WEBKIT_DISABLE_COMPOSITING_MODE=1 or WEBKIT_FORCE_COMPOSITING_MODE=1 is left alone (the latter's blank
-# window only reported); a web process that dies at its first page moves to the
-# next way once. Needs root (for the mount namespace).
+# window only reported); a web process that dies at its first page moves to the next way once; a web
+# process whose GL contexts are all refused is treated as the blank one. Needs root (a mount namespace).
 #   tests/window/xsession.sh tests/window/drawing_test.sh PROGRAM SHIM
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -168,3 +168,12 @@ process_gone "$SHELL_PID" && fail "dying web process: the program ended"
 stop_shell_checked "dying web process"
 [ "$(count "$died")" -eq 1 ] || fail "dying web process: $(count "$died") lines about it"
 echo "drawing: a web process dying at its first page moved to the next way once"
+
+# 7. Every GL context of the web process refused: its frames never come; noticed and painted the same way.
+rm -rf "$XDG_CACHE_HOME/halvik-crm"
+BLANK_GL_SHIM=no-context run_start "$with_shim"
+wait_for 60 loaded || fail "no GL context: the CRM page was never asked for"
+wait_for 30 logged "$blank with WebKit's default" || fail "no GL context: no line about the blank window: $(drawing_lines)"
+wait_for 20 page_painted || fail "no GL context: the page was not painted after the change: $(screen_seen)"
+stop_shell_checked "no GL context"
+echo "drawing: a web process without GL contexts painted without compositing"
