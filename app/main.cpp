@@ -16,6 +16,7 @@
 #include "platform/gtk/runtime/password_user_names.h"
 #include "platform/gtk/runtime/soup_probe.h"
 #include "platform/gtk/runtime/spawned_child.h"
+#include "platform/gtk/web/drawing_fallback.h"
 #include "platform/gtk/web/web_context.h"
 #include "platform/proc_net_port_owners.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
     }
     halvik::platform::quietMemoryPressureMonitor();
+    halvik::platform::startDrawing();
 
     halvik::platform::GtkShellApplication application;
     halvik::platform::GLibClock clock;

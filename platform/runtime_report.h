@@ -39,6 +39,7 @@ struct RuntimeReport {
     std::string displayServer;  // "X11", "Wayland", or the display's type name
     Compositing compositing = Compositing::EngineDefault;
     std::string compositingVariable = {};  // "WEBKIT_DISABLE_COMPOSITING_MODE=1" for SetByEnvironment
+    std::string drawing = {};              // the way pages are drawn and why, as the log says it
     Sandbox sandbox = Sandbox::NotKnownYet;
     ProcessMemory shell;
     std::vector<ProcessMemory> webProcesses;      // the pages' web processes

@@ -169,6 +169,9 @@ std::string diagnosticsText(const Diagnostics& facts, bool english) {
                 L("задан переменной окружения ", "set by the environment: ") + runtime.compositingVariable;
             break;
     }
+    if (!runtime.drawing.empty()) {
+        text += "\n" + L("Отрисовка: ", "Drawing: ") + runtime.drawing;
+    }
     text += "\n" + L("Песочница: ", "Sandbox: ");
     switch (runtime.sandbox) {
         case platform::Sandbox::NotKnownYet:

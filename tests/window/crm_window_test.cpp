@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/gtk/runtime/gtk_desktop.h"
+#include "platform/gtk/web/drawing_fallback.h"
 #include "tests/loopback_server.h"
 #include "tests/test_support.h"
 #include "tests/window/recording_events.h"
@@ -331,9 +332,9 @@ TEST_F(CRMWindowTest, AboutShowsTheVersionAndPathsAndComesBackAfterEscape) {
     EXPECT_EQ(gtk_window_get_transient_for(dialog), window().gtkWindow());
     EXPECT_STREQ(gtk_window_get_title(dialog), "О программе Halvik CRM");
     EXPECT_EQ(window().about().texts(),
-              (std::vector<std::string>{"Halvik CRM", "Версия 1.2.3",
-                                        "Папка данных: /srv/crm\nЖурнал: /srv/crm/app.log",
-                                        "Несвободная программа.", "Закрыть"}));
+              (std::vector<std::string>{
+                  "Halvik CRM", "Версия 1.2.3", "Папка данных: /srv/crm\nЖурнал: /srv/crm/app.log",
+                  platform::currentDrawingLine(), "Несвободная программа.", "Закрыть"}));
     ASSERT_TRUE(runUntil([&] { return gtk_window_is_active(dialog); }));
     runUntil([] { return false; }, 0.5);  // drawn, for the picture
     screenshot("about.png");

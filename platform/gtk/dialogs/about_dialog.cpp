@@ -1,5 +1,7 @@
 #include "platform/gtk/dialogs/about_dialog.h"
 
+#include "platform/gtk/web/drawing_fallback.h"
+
 namespace halvik::platform {
 
 namespace {
@@ -41,6 +43,7 @@ void AboutDialog::make() {
     name_ = addLabel(box, false);
     version_ = addLabel(box, true);
     details_ = addLabel(box, true);
+    drawing_ = addLabel(box, true);
     licence_ = addLabel(box, false);
     gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(window))), box);
     gtk_widget_show_all(box);
@@ -61,6 +64,9 @@ void AboutDialog::show(const AboutProgram& about) {
     gtk_label_set_markup(GTK_LABEL(name_), name.get());
     gtk_label_set_text(GTK_LABEL(version_), about.version.c_str());
     gtk_label_set_text(GTK_LABEL(details_), about.details.c_str());
+    // The way pages are drawn can change while the program runs (drawing_fallback.h).
+    const GCharPtr drawing(g_markup_printf_escaped("<small>%s</small>", currentDrawingLine().c_str()));
+    gtk_label_set_markup(GTK_LABEL(drawing_), drawing.get());
     const GCharPtr licence(g_markup_printf_escaped("<small>%s</small>", about.licence.c_str()));
     gtk_label_set_markup(GTK_LABEL(licence_), licence.get());
     gtk_button_set_label(GTK_BUTTON(close_), about.close.c_str());
@@ -72,7 +78,7 @@ std::vector<std::string> AboutDialog::texts() const {
         return {};
     }
     std::vector<std::string> texts;
-    for (GtkWidget* label : {name_, version_, details_, licence_}) {
+    for (GtkWidget* label : {name_, version_, details_, drawing_, licence_}) {
         texts.emplace_back(gtk_label_get_text(GTK_LABEL(label)));
     }
     texts.emplace_back(gtk_button_get_label(GTK_BUTTON(close_)));

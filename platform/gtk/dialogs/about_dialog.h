@@ -1,6 +1,6 @@
 // AboutDialog: Help → About over the main window: the program's name and version, where its data and log
-// lie (selectable, so that a path can be copied into a message), and its licence, every word in the
-// interface language (GTK's own about dialog would title itself and its buttons in the system's).
+// lie (selectable, so that a path can be copied into a message), how pages are drawn, and its licence, every
+// word in the interface language (GTK's own about dialog would title itself and its buttons in the system's).
 // Made on first use and hidden, not destroyed, when closed, so that asking again brings the same window
 // back. Owned by CRMWindow; main thread only.
 #pragma once
@@ -40,6 +40,7 @@ class AboutDialog {
     GtkWidget* name_ = nullptr;  // labels inside dialog_
     GtkWidget* version_ = nullptr;
     GtkWidget* details_ = nullptr;
+    GtkWidget* drawing_ = nullptr;  // how pages are drawn, and why
     GtkWidget* licence_ = nullptr;
     GtkWidget* close_ = nullptr;
     std::optional<SignalConnection> response_;

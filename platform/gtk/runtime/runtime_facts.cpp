@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "platform/gtk/web/compositing.h"
+#include "platform/gtk/web/drawing_fallback.h"
 #include "platform/process_memory.h"
 
 namespace halvik::platform {
@@ -43,6 +44,7 @@ RuntimeReport gatherRuntimeReport(WebKitWebContext* context) {
     report.glibVersion = versionText(glib_major_version, glib_minor_version, glib_micro_version);
     report.displayServer = displayServer();
     std::tie(report.compositing, report.compositingVariable) = compositingDecision();
+    report.drawing = currentDrawingLine();
     if (context != nullptr) {
         report.sandbox = webkit_web_context_get_sandbox_enabled(context) ? Sandbox::On : Sandbox::Off;
     }

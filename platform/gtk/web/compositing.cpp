@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/gtk/web/drawing_fallback.h"
+
 namespace halvik::platform {
 
 bool hasRenderNode(const std::filesystem::path& dri) {
@@ -36,23 +38,11 @@ bool compositingChosenByEnvironment() {
     return false;
 }
 
-namespace {
-
-// Taken once: a render node that appears later does not change the views made before.
-bool softwareOnlyHere() {
-    static const bool softwareOnly = !compositingChosenByEnvironment() && !hasRenderNode("/dev/dri");
-    return softwareOnly;
-}
-
-}  // namespace
-
 std::optional<std::string> chooseCompositing(WebKitSettings* settings) {
-    if (!softwareOnlyHere()) {
-        return std::nullopt;
+    if (currentDrawing().way == DrawingWay::NoCompositing) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    return "no GPU render node in /dev/dri: pages are drawn without compositing (software GL would only "
-           "cost memory)";
+    return currentDrawingLine();
 }
 
 std::pair<Compositing, std::string> compositingDecision() {
@@ -62,7 +52,11 @@ std::pair<Compositing, std::string> compositingDecision() {
             return {Compositing::SetByEnvironment, std::string(name) + "=" + value};
         }
     }
-    return {softwareOnlyHere() ? Compositing::OffWithoutGpu : Compositing::EngineDefault, {}};
+    const DrawingChoice drawing = currentDrawing();
+    if (drawing.reason == DrawingReason::NoGpu) {
+        return {Compositing::OffWithoutGpu, {}};
+    }
+    return {Compositing::EngineDefault, {}};
 }
 
 }  // namespace halvik::platform

@@ -2,8 +2,8 @@
 // scrolling and animations smooth; where the only GL is a software one (virtual machines, remote
 // desktops, Xvfb), it buys nothing and costs the page's web process some 80 MB of buffers. A machine
 // without a GPU render node (/dev/dri/renderD*) that this user may open has only software GL, so the view
-// draws without compositing there. WebKit's own variables (WEBKIT_DISABLE_COMPOSITING_MODE,
-// WEBKIT_FORCE_COMPOSITING_MODE) still decide when the environment sets them.
+// draws without compositing there; where one exists, the way of drawing is chosen, checked and
+// remembered by drawing_fallback.h. WebKit's own variables still decide when the environment sets them.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -23,8 +23,8 @@ bool hasRenderNode(const std::filesystem::path& dri);
 // Whether the environment sets one of WebKit's own compositing variables.
 bool compositingChosenByEnvironment();
 
-// Sets `settings`' hardware acceleration policy for this machine, once per process (the decision is
-// kept); a line for the application log when the view draws without compositing.
+// Sets `settings`' hardware acceleration policy for the way this start draws (drawing_fallback.h);
+// the line for the application log that says which way and why.
 std::optional<std::string> chooseCompositing(WebKitSettings* settings);
 
 // The decision chooseCompositing takes in this process, and for SetByEnvironment the variable that took

@@ -85,6 +85,7 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
         if (const auto notice = chooseCompositing(web)) {
             runGuarded("compositing notice", [&] { notices_.platformNotice(*notice); });
         }
+        drawingCheck_.emplace(view_.get(), notices);
     }
     if (context != nullptr) {  // a pop-up's view shares its opener's scripts
         holdFileInputsWhileChoosing(view_.get());

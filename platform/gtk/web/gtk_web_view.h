@@ -6,9 +6,10 @@
 // from other programs (dropped_files.h), printing
 // (web_printing.h), Ctrl with the scroll wheel (zoom_wheel.h), the link under the pointer (link_hover.h),
 // permissions and notifications (web_permissions.h), the web inspector (developer_tools.h), pasted images
-// (pasted_images.h), the loads of other servers on this computer (neighbour_loads.h) and the page's say in
-// being left (page_closing.h) through the parts it owns; spell checking on the desktop's web context, whose
-// notices its NoticeSink gets while the view lives. Created by GtkDesktop (a pop-up window's by
+// (pasted_images.h), the loads of other servers on this computer (neighbour_loads.h), the page's say in
+// being left (page_closing.h) and the check that its first pages reach the screen (drawing_fallback.h)
+// through the parts it owns; spell checking on the desktop's web context, whose notices its NoticeSink
+// gets while the view lives. Created by GtkDesktop (a pop-up window's by
 // GtkPopupWindow); used by the page through WebView, main thread only.
 #pragma once
 
@@ -26,6 +27,7 @@
 #include "platform/glib_ptr.h"
 #include "platform/gtk/runtime/glib_handles.h"
 #include "platform/gtk/web/developer_tools.h"
+#include "platform/gtk/web/drawing_fallback.h"
 #include "platform/gtk/web/dropped_files.h"
 #include "platform/gtk/web/late_spelling.h"
 #include "platform/gtk/web/link_hover.h"
@@ -140,6 +142,7 @@ class GtkWebView final : public WebView {
     NeighbourLoads neighbourLoads_;
     std::optional<LateSpelling> spelling_;      // the main view's only
     std::optional<PastedImages> pastedImages_;  // the main view's, for its pop-ups too
+    std::optional<DrawingCheck> drawingCheck_;  // the main view's only
     std::vector<SignalConnection> connections_;
     std::uint64_t page_ = 0;  // pages committed in the view so far
     // Addresses answered "save only" whose response, if one comes, is not to be shown; the oldest go first.
