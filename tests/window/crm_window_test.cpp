@@ -10,6 +10,7 @@
 
 #include "platform/gtk/runtime/gtk_desktop.h"
 #include "platform/gtk/web/drawing_fallback.h"
+#include "platform/gtk/web/touchpad_gestures.h"
 #include "tests/loopback_server.h"
 #include "tests/test_support.h"
 #include "tests/window/recording_events.h"
@@ -344,6 +345,13 @@ TEST_F(CRMWindowTest, AboutShowsTheVersionAndPathsAndComesBackAfterEscape) {
     window().showAbout(about);
     EXPECT_EQ(window().about().window(), dialog);
     ASSERT_TRUE(runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog)); }));
+}
+
+TEST_F(CRMWindowTest, SwipesAndTheirPicturesOfEachPageComeOnlyWithATouchpad) {
+    // Xvfb has a mouse and a keyboard: asked for, the swipes stay off.
+    ASSERT_FALSE(platform::hasTouchpad(gdk_display_get_default_seat(gdk_display_get_default())));
+    EXPECT_FALSE(webkit_settings_get_enable_back_forward_navigation_gestures(
+        webkit_web_view_get_settings(webView().view())));
 }
 
 TEST_F(CRMWindowTest, RequestsNameTheApplicationInTheUserAgent) {

@@ -80,7 +80,7 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
         webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),
                                                                 nullptr);
     }
-    webkit_settings_set_enable_back_forward_navigation_gestures(web, settings.backForwardGestures);
+    gestures_.emplace(view_.get(), settings.backForwardGestures);
     if (context != nullptr) {  // a pop-up's view has its opener's settings
         if (const auto notice = chooseCompositing(web)) {
             runGuarded("compositing notice", [&] { notices_.platformNotice(*notice); });

@@ -35,6 +35,7 @@
 #include "platform/gtk/web/neighbour_loads.h"
 #include "platform/gtk/web/page_closing.h"
 #include "platform/gtk/web/pasted_images.h"
+#include "platform/gtk/web/touchpad_gestures.h"
 #include "platform/gtk/web/user_actions.h"
 #include "platform/gtk/web/web_context.h"
 #include "platform/gtk/web/web_context_menu.h"
@@ -132,6 +133,7 @@ class GtkWebView final : public WebView {
     WebFileChooser fileChooser_;
     WebPrinting printing_;
     ZoomWheel zoomWheel_;
+    std::optional<TouchpadGestures> gestures_;  // set up with the view's settings
     LinkHover linkHover_;
     WebPermissions permissions_;
     DeveloperTools developerTools_;
