@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/file_contents.h"
+#include "platform/files.h"
 #include "platform/glib_ptr.h"
 
 namespace halvik::platform {
@@ -84,8 +85,8 @@ void DrawingMemory::clearMark() const {
 }
 
 bool DrawingMemory::writePrivately(const std::filesystem::path& file, const std::string& text) const {
-    if (g_mkdir_with_parents(folder_.c_str(), 0700) != 0) {
-        return false;
+    if (createPrivateFolders(folder_)) {
+        return false;  // the folder cannot be made: why is no matter here
     }
     return g_file_set_contents_full(file.c_str(), text.data(), static_cast<gssize>(text.size()),
                                     G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr) != FALSE;

@@ -52,6 +52,12 @@ std::string rule(const std::string& pattern, const char* action, const char* onl
 
 std::optional<std::string> loopbackNeighbour(const std::string& url,
                                              const std::vector<std::string>& backend) {
+    // Asked for every load of a page: the backend's own, the usual case, is told first and cheaply.
+    for (const auto& beginning : backend) {
+        if (startsWith(url, beginning)) {
+            return std::nullopt;
+        }
+    }
     if (url.find('\0') != std::string::npos) {
         return std::nullopt;
     }
@@ -61,7 +67,7 @@ std::optional<std::string> loopbackNeighbour(const std::string& url,
     }
     for (const auto& beginning : backend) {
         const std::string socket = socketBeginning(beginning);
-        if (startsWith(url, beginning) || (!socket.empty() && startsWith(url, socket))) {
+        if (!socket.empty() && startsWith(url, socket)) {
             return std::nullopt;
         }
     }

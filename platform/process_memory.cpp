@@ -1,23 +1,14 @@
 #include "platform/process_memory.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <system_error>
 
+#include "common/file_contents.h"
+
 namespace halvik::platform {
 namespace {
-
-std::optional<std::string> wholeFile(const std::filesystem::path& path) {
-    // /proc files report a size of 0: read to the end.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::optional<pid_t> processIdNamed(const std::string& name) {
     pid_t pid = 0;
@@ -74,7 +65,7 @@ std::optional<StatLine> statLineIn(std::string_view statText) {
 }
 
 ProcessMemory memoryOfProcess(pid_t pid, const std::filesystem::path& proc) {
-    const auto status = wholeFile(proc / std::to_string(pid) / "status");
+    const auto status = fileContents(proc / std::to_string(pid) / "status");
     return {pid, status ? residentKibIn(*status) : std::nullopt};
 }
 
@@ -89,7 +80,7 @@ std::vector<ProcessMemory> descendantsNamed(pid_t root, std::string_view command
         if (!pid) {
             continue;
         }
-        const auto text = wholeFile(entry->path() / "stat");
+        const auto text = fileContents(entry->path() / "stat");
         const auto stat = text ? statLineIn(*text) : std::nullopt;
         if (!stat) {
             continue;  // gone meanwhile

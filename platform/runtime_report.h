@@ -17,6 +17,7 @@ enum class Compositing {
     EngineDefault,     // WebKit decides (a GPU render node is there)
     OffWithoutGpu,     // off: no GPU render node, software GL would only cost memory
     SetByEnvironment,  // WebKit's own variable decides (`compositingVariable`)
+    ChosenByCheck,     // a GPU is there, and the shell's check of the screen chose the way (`drawing`)
 };
 
 enum class Sandbox {

@@ -23,20 +23,9 @@ void rotateLogIfLarge(const std::filesystem::path& log, std::uintmax_t threshold
     ::rename(log.c_str(), rotated.c_str());
 }
 
-namespace {
-
-bool names(const std::filesystem::path& path, int fd) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
-}  // namespace
-
 void AppLog::open() {
     const std::filesystem::path logPath = path();
-    if (file_.valid() && names(logPath, file_.get())) {
+    if (file_.valid() && sameFile(file_.get(), logPath)) {
         // Still in its place: the writer keeps it within the limit, but others may write to it too.
         file_.pump().rotateIfLarge();
         return;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 namespace halvik {
 
 std::filesystem::path logKeeperIn(const std::filesystem::path& executableDir) {
@@ -13,7 +15,7 @@ std::filesystem::path logKeeperIn(const std::filesystem::path& executableDir) {
 
 void startLogKeeper(platform::ProcessLauncher& launcher, const std::filesystem::path& keeper,
                     const std::filesystem::path& logPath, const UniqueFd& readEnd) {
-    if (!readEnd.valid() || ::access(keeper.c_str(), X_OK) != 0) {
+    if (!readEnd.valid() || !platform::isExecutableFile(keeper)) {
         return;
     }
     const UniqueFd nothing(::open("/dev/null", O_WRONLY | O_CLOEXEC));

@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;  // a pipe's default capacity
 
-UniqueFd above(int fd) {
-    UniqueFd low(fd);
-    if (fd < 0 || fd > STDERR_FILENO) {
-        return low;
-    }
-    return UniqueFd(::fcntl(low.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-}
-
 }  // namespace
 
 LogPump::~LogPump() {
@@ -75,8 +67,8 @@ bool LogPump::addPipe(UniqueFd& writeEnd, UniqueFd& readEnd) {
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return false;
     }
-    UniqueFd read = above(ends[0]);
-    UniqueFd write = above(ends[1]);
+    UniqueFd read = aboveStandardStreams(ends[0]);
+    UniqueFd write = aboveStandardStreams(ends[1]);
     if (!read.valid() || !write.valid()) {
         return false;
     }

@@ -11,8 +11,13 @@ namespace halvik {
 
 namespace {
 
-// Started with a standard stream closed, the shell could get the log as descriptor 0, 1 or 2, where a
-// child's own standard streams would replace it: keep it above them.
+std::uintmax_t sizeOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
+}
+
+}  // namespace
+
 UniqueFd aboveStandardStreams(int fd) {
     if (fd < 0 || fd > STDERR_FILENO) {
         return UniqueFd(fd);
@@ -21,19 +26,12 @@ UniqueFd aboveStandardStreams(int fd) {
     return UniqueFd(::fcntl(low.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
 }
 
-std::uintmax_t sizeOf(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
-}
-
 bool sameFile(int fd, const std::filesystem::path& path) {
     struct stat open {};
     struct stat named {};
     return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
 }
-
-}  // namespace
 
 UniqueFd openForAppending(const std::filesystem::path& log) {
     int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

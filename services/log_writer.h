@@ -25,6 +25,12 @@ inline constexpr std::size_t kLongestLogLine = 1 << 20;
 
 // Opens `log` for appending (O_APPEND, close-on-exec), creating it with 0600 if it is missing; an
 // existing file keeps its content and permissions. Invalid when it cannot be opened.
+// `fd`, or a copy of it above descriptors 0, 1 and 2 when it is one of them: started with a standard stream
+// closed, the shell could get the log there, where a child's own standard streams would replace it.
+UniqueFd aboveStandardStreams(int fd);
+// Whether `fd` is the file `path` names now (not one renamed away meanwhile).
+bool sameFile(int fd, const std::filesystem::path& path);
+
 UniqueFd openForAppending(const std::filesystem::path& log);
 
 class LogWriter {

@@ -168,9 +168,18 @@ std::string diagnosticsText(const Diagnostics& facts, bool english) {
             text +=
                 L("задан переменной окружения ", "set by the environment: ") + runtime.compositingVariable;
             break;
+        case platform::Compositing::ChosenByCheck:
+            text += L("выбран проверкой экрана (см. «Отрисовка»)",
+                      "chosen by the check of the screen (see Drawing)");
+            break;
     }
     if (!runtime.drawing.empty()) {
-        text += "\n" + L("Отрисовка: ", "Drawing: ") + runtime.drawing;
+        constexpr std::string_view kLogPrefix = "drawing: ";  // the log line's own beginning
+        std::string_view drawing = runtime.drawing;
+        if (drawing.starts_with(kLogPrefix)) {
+            drawing.remove_prefix(kLogPrefix.size());
+        }
+        text += "\n" + L("Отрисовка: ", "Drawing: ") + std::string(drawing);
     }
     text += "\n" + L("Песочница: ", "Sandbox: ");
     switch (runtime.sandbox) {

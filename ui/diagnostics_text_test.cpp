@@ -144,6 +144,14 @@ TEST(DiagnosticsText, EachStateOfTheBackendTunnelAndPageIsWorded) {
         {[](Diagnostics& d) { d.runtime.compositing = platform::Compositing::EngineDefault; },
          "Compositing: as WebKit decides (a GPU render node is there)\n",
          "Композитинг: как решает WebKit (есть узел отрисовки GPU)\n"},
+        {[](Diagnostics& d) {
+             d.runtime.compositing = platform::Compositing::ChosenByCheck;
+             d.runtime.drawing = "drawing: without compositing: the page stayed blank on the screen";
+         },
+         "Compositing: chosen by the check of the screen (see Drawing)\n"
+         "Drawing: without compositing: the page stayed blank on the screen\n",
+         "Композитинг: выбран проверкой экрана (см. «Отрисовка»)\n"
+         "Отрисовка: without compositing: the page stayed blank on the screen\n"},
         {[](Diagnostics& d) { d.runtime.sandbox = platform::Sandbox::Off; },
          "Sandbox: off: the pages run unconfined (the log says why)\n",
          "Песочница: выключена: страницы работают без ограничений (причина в журнале)\n"},

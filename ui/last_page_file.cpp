@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/glib_ptr.h"
 
 namespace halvik {
@@ -75,7 +76,7 @@ void LastPageFile::write(const SavedPage& page) {
     const platform::GCharPtr text(g_key_file_to_data(keys.get(), &length, nullptr));
     GError* error = nullptr;
     // Consistent: a temporary renamed over the file, synced first where the file system needs it.
-    const bool saved = g_mkdir_with_parents(folder_.c_str(), 0700) == 0 &&
+    const bool saved = !platform::createPrivateFolders(folder_) &&
                        g_file_set_contents_full(path().c_str(), text.get(), static_cast<gssize>(length),
                                                 G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error);
     if (!saved) {

@@ -2,7 +2,6 @@
 // brings the backend's page back with its history and one line, a second within a minute shows the
 // not-responding page, a minute later it comes back again; a status page or another site's page never
 // comes back and is never kept. The last page's file on real files: private, atomic, set aside when damaged.
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -110,11 +109,8 @@ TEST(LastPageFile, IsPrivateAtomicAndSetAsideWhenDamaged) {
     const SavedPage page{kDeals, std::string("\0\1binary\xff", 10)};
     file.write(page);
     EXPECT_EQ(file.read(), page);
-    struct stat info {};
-    ASSERT_EQ(::stat(file.path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(testing::permissions(file.path()), 0600u);
+    EXPECT_EQ(testing::permissions(folder), 0700u);
     // Only the file itself is there: the temporary was renamed over it.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     EXPECT_TRUE(notes.lines.empty());

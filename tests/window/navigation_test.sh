@@ -43,20 +43,6 @@ click_link() {
     xdotool mousemove --window "$id" $((150 + 250 * i)) 175 click 1
 }
 
-# page_colour: takes a screenshot and prints the colour of the page near the window's lower right corner.
-page_colour() {
-    import -window root "$shot" 2>/dev/null || return 1
-    geometry=$(window_geometry) || return 1
-    set -- $geometry
-    pixel "$shot" $(($1 + $3 - 60)) $(($2 + $4 - 60))
-}
-colour_is() { [ "$(page_colour)" = "$1" ]; }
-
-# shown PAGE: how many times PAGE (/, /page2, ...) has shown in the window so far.
-shown() { cat "$requests" 2>/dev/null | grep -c "^GET /shown$1?"; }
-# shown_again PAGE BEFORE: PAGE has shown more often than BEFORE times.
-shown_again() { [ "$(shown "$1")" -gt "$2" ]; }
-
 # expect_page PAGE COLOUR LABEL: PAGE shows in the window (once more than before the step) with COLOUR.
 expect_page() {
     wait_for 30 shown_again "$1" "$before" || fail "$3: the window did not show $1: $(cat "$requests")"
@@ -134,16 +120,10 @@ echo "replaced load: /slow replaced by /page2 showed /page2, no failure page"
 
 # A killed web process: the page comes back by itself (revive_test.sh has more); killed again within the
 # minute, the not-responding page, and Ctrl+R brings the CRM back.
-kill_web_process() {
-    web=$(web_processes "$SHELL_PID")
-    [ "$(echo "$web" | wc -w)" -eq 1 ] || fail "web process: expected one WebKitWebProcess below the program, found '$web'"
-    kill -KILL "$web"
-    wait_for 10 process_gone "$web" || fail "web process: $web still runs after SIGKILL"
-}
 before=$(shown /page2)
-kill_web_process
+kill_web_process "web process"
 expect_page /page2 "$page2" "web process, first kill"
-kill_web_process
+kill_web_process "web process"
 wait_for 20 not_responding_shown "$shot" || fail "web process: no not-responding page after killing $web (last shot $shot)"
 before=$(shown /)
 press ctrl+r || fail "no window for Ctrl+R"

@@ -25,27 +25,12 @@ click_same_link() {
     id=$(shell_window) || fail "no window to click in"
     xdotool mousemove --window "$id" 150 175 click 1
 }
-page_colour() {
-    import -window root "$shot" 2>/dev/null || return 1
-    geometry=$(window_geometry) || return 1
-    set -- $geometry
-    pixel "$shot" $(($1 + $3 - 60)) $(($2 + $4 - 60))
-}
-colour_is() { [ "$(page_colour)" = "$1" ]; }
-shown() { cat "$requests" 2>/dev/null | grep -c "^GET /shown$1?"; }
-shown_again() { [ "$(shown "$1")" -gt "$2" ]; }
 title_is() { id=$(shell_window) && [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; }
 # expect_page PAGE COLOUR LABEL: PAGE shows in the window (once more than $before) with COLOUR and its title.
 expect_page() {
     wait_for 30 shown_again "$1" "$before" || fail "$3: the window did not show $1: $(tail -n 5 "$requests")"
     wait_for 15 colour_is "$2" || fail "$3: the window's colour is $(page_colour), not $2 ($1)"
     wait_for 15 title_is "Fixture $1" || fail "$3: the window is titled '$(xdotool getwindowname "$id")'"
-}
-kill_web_process() {
-    web=$(web_processes "$SHELL_PID")
-    [ "$(echo "$web" | wc -w)" -eq 1 ] || fail "$1: expected one WebKitWebProcess below the program, found '$web'"
-    kill -KILL "$web"
-    wait_for 10 process_gone "$web" || fail "$1: web process $web still runs"
 }
 revived_lines() { grep -c "^\[app\] the web process ended: http://127.0.0.1:$CRM_PORT/page2 loaded again" "$data/app.log"; }
 

@@ -279,3 +279,28 @@ expect() { wait_for 20 seen "$1" || fail "$2: no GET $1: $(grep -v '^GET /value'
 # last_value: the field's value in the page's last report of it (GET /value?v=VALUE&n=N).
 last_value() { sed -n 's|^GET /value?v=\([^&]*\)&n=[0-9]* .*|\1|p' "$requests" | tail -n 1; }
 value_is() { [ "$(last_value)" = "$1" ]; }
+
+# page_colour: takes a screenshot into $shot and prints the colour of the page near the window's lower
+# right corner.
+page_colour() {
+    import -window root "$shot" 2>/dev/null || return 1
+    geometry=$(window_geometry) || return 1
+    set -- $geometry
+    pixel "$shot" $(($1 + $3 - 60)) $(($2 + $4 - 60))
+}
+colour_is() { [ "$(page_colour)" = "$1" ]; }
+
+# shown PAGE: how many times PAGE (/, /page2, ...) has shown in the window so far, as the fixture's pages
+# report it in $requests (GET /shown/PAGE?...).
+shown() { cat "$requests" 2>/dev/null | grep -c "^GET /shown$1?"; }
+# shown_again PAGE BEFORE: PAGE has shown more often than BEFORE times.
+shown_again() { [ "$(shown "$1")" -gt "$2" ]; }
+
+# kill_web_process LABEL: SIGKILL to the one WebKitWebProcess below the program started last, which must
+# be gone within 10 s; a failure is reported under LABEL.
+kill_web_process() {
+    web=$(web_processes "$SHELL_PID")
+    [ "$(echo "$web" | wc -w)" -eq 1 ] || fail "$1: expected one WebKitWebProcess below the program, found '$web'"
+    kill -KILL "$web"
+    wait_for 10 process_gone "$web" || fail "$1: web process $web still runs after SIGKILL"
+}

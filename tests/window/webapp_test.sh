@@ -30,7 +30,6 @@ click_box() {
     id=$(shell_window) || fail "no window to click in"
     xdotool mousemove --window "$id" $((150 + 250 * $1)) 175 click 1
 }
-shown() { grep -c "^GET /shown$1?" "$requests" 2>/dev/null; }
 window_title_is() {
     id=$(shell_window) && [ "$(xdotool getwindowname "$id")" = "$1" ]
 }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "platform/gtk/web/drawing_fallback.h"
@@ -21,23 +20,6 @@ bool hasRenderNode(const std::filesystem::path& dri) {
     return false;
 }
 
-namespace {
-
-constexpr const char* kCompositingVariables[] = {"WEBKIT_DISABLE_COMPOSITING_MODE",
-                                                 "WEBKIT_FORCE_COMPOSITING_MODE"};
-
-}  // namespace
-
-bool compositingChosenByEnvironment() {
-    for (const char* name : kCompositingVariables) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::optional<std::string> chooseCompositing(WebKitSettings* settings) {
     if (currentDrawing().way == DrawingWay::NoCompositing) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -46,17 +28,18 @@ std::optional<std::string> chooseCompositing(WebKitSettings* settings) {
 }
 
 std::pair<Compositing, std::string> compositingDecision() {
-    for (const char* name : kCompositingVariables) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return {Compositing::SetByEnvironment, std::string(name) + "=" + value};
-        }
+    switch (currentDrawing().reason) {
+        case DrawingReason::UserVariables:
+            return {Compositing::SetByEnvironment, drawingVariablesSet()};
+        case DrawingReason::NoGpu:
+            return {Compositing::OffWithoutGpu, {}};
+        default:
+            break;
     }
-    const DrawingChoice drawing = currentDrawing();
-    if (drawing.reason == DrawingReason::NoGpu) {
-        return {Compositing::OffWithoutGpu, {}};
-    }
-    return {Compositing::EngineDefault, {}};
+    // After a blank screen, a dead web process or a start that died, the way is not WebKit's own.
+    return {
+        currentDrawing().way == DrawingWay::Default ? Compositing::EngineDefault : Compositing::ChosenByCheck,
+        {}};
 }
 
 }  // namespace halvik::platform

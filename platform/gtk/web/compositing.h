@@ -20,14 +20,11 @@ namespace halvik::platform {
 // Whether `dri` (/dev/dri) holds a render node this process may read and write.
 bool hasRenderNode(const std::filesystem::path& dri);
 
-// Whether the environment sets one of WebKit's own compositing variables.
-bool compositingChosenByEnvironment();
-
 // Sets `settings`' hardware acceleration policy for the way this start draws (drawing_fallback.h);
 // the line for the application log that says which way and why.
 std::optional<std::string> chooseCompositing(WebKitSettings* settings);
 
-// The decision chooseCompositing takes in this process, and for SetByEnvironment the variable that took
+// The decision chooseCompositing takes in this process, and for SetByEnvironment the variables that took
 // it ("WEBKIT_DISABLE_COMPOSITING_MODE=1").
 std::pair<Compositing, std::string> compositingDecision();
 

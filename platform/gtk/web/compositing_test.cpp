@@ -1,9 +1,11 @@
 // What tells a machine with a GPU from one with only software GL, and the variables that let the user
 // decide instead.
 #include "platform/gtk/web/compositing.h"
+#include "platform/gtk/web/drawing_fallback.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 
 #include "tests/test_support.h"
@@ -35,20 +37,22 @@ TEST(Compositing, OnlyARenderNodeCountsAsAGpu) {
     }
 }
 
-TEST(Compositing, EitherOfWebKitsVariablesLeavesTheChoiceToTheUser) {
-    const testing::ScopedEnv off("WEBKIT_DISABLE_COMPOSITING_MODE", std::nullopt);
-    const testing::ScopedEnv on("WEBKIT_FORCE_COMPOSITING_MODE", std::nullopt);
-    EXPECT_FALSE(compositingChosenByEnvironment());
-    {
-        const testing::ScopedEnv set("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
-        EXPECT_TRUE(compositingChosenByEnvironment());
+TEST(Compositing, AnyOfWebKitsDrawingVariablesLeavesTheChoiceToTheUser) {
+    const char* names[] = {"WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_FORCE_COMPOSITING_MODE",
+                           "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DMABUF_RENDERER_FORCE_SHM",
+                           "WEBKIT_FORCE_DMABUF_RENDERER"};
+    std::deque<testing::ScopedEnv> unset;  // kept in place: a ScopedEnv does not move
+    for (const char* name : names) {
+        unset.emplace_back(name, std::nullopt);
     }
-    {
-        const testing::ScopedEnv set("WEBKIT_FORCE_COMPOSITING_MODE", "1");
-        EXPECT_TRUE(compositingChosenByEnvironment());
+    EXPECT_FALSE(drawingChosenByEnvironment());
+    for (const char* name : names) {
+        const testing::ScopedEnv set(name, "1");
+        EXPECT_TRUE(drawingChosenByEnvironment()) << name;
+        EXPECT_EQ(drawingVariablesSet(), std::string(name) + "=1");
     }
     const testing::ScopedEnv empty("WEBKIT_FORCE_COMPOSITING_MODE", "");
-    EXPECT_FALSE(compositingChosenByEnvironment());
+    EXPECT_FALSE(drawingChosenByEnvironment());
 }
 
 }  // namespace

@@ -93,14 +93,18 @@ DrawingPlaces DrawingPlaces::system() {
             .modules = "/sys/module"};
 }
 
-bool drawingChosenByEnvironment() {
+std::string drawingVariablesSet() {
+    std::string set;
     for (const char* name : kUserVariables) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            set += (set.empty() ? "" : " ") + std::string(name) + "=" + value;
         }
     }
-    return false;
+    return set;
+}
+
+bool drawingChosenByEnvironment() {
+    return !drawingVariablesSet().empty();
 }
 
 namespace {
@@ -146,13 +150,7 @@ std::string currentDrawingLine() {
     if (choice.reason != DrawingReason::UserVariables) {
         return drawingLine(choice, state().failed);
     }
-    std::string set;
-    for (const char* name : kUserVariables) {
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            set += (set.empty() ? "" : " ") + std::string(name) + "=" + value;
-        }
-    }
-    return "drawing: " + set +
+    return "drawing: " + drawingVariablesSet() +
            " set in the environment: WebKit decides how pages are drawn, the shell changes nothing";
 }
 

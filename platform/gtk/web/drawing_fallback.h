@@ -31,7 +31,10 @@ struct DrawingPlaces {
     static DrawingPlaces system();
 };
 
-// Whether the environment sets one of WebKit's own variables for compositing or its renderer.
+// WebKit's own variables for compositing or its renderer that the environment sets, as NAME=VALUE
+// separated by spaces; empty when it sets none.
+std::string drawingVariablesSet();
+// Whether the environment sets one of them.
 bool drawingChosenByEnvironment();
 
 // Once per process, before the first web context; later calls change nothing.

@@ -80,7 +80,9 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
         webkit_settings_set_user_agent_with_application_details(web, settings.applicationName.c_str(),
                                                                 nullptr);
     }
-    gestures_.emplace(view_.get(), settings.backForwardGestures);
+    if (context != nullptr) {  // a pop-up's view shares its opener's settings, and so the swipes
+        gestures_.emplace(view_.get(), settings.backForwardGestures);
+    }
     if (context != nullptr) {  // a pop-up's view has its opener's settings
         if (const auto notice = chooseCompositing(web)) {
             runGuarded("compositing notice", [&] { notices_.platformNotice(*notice); });

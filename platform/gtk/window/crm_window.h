@@ -76,7 +76,6 @@ class CRMWindow final : public Window {
 
     GtkWindow* gtkWindow() const { return window_.get(); }
     const DragStrip& strip() const { return *strip_; }
-    StripMode stripMode() const { return stripMode_.mode(); }
     const WindowNotice& notice() const { return *notice_; }
     const AboutDialog& about() const { return *about_; }
     const FindBar& findBar() const { return *findBar_; }
