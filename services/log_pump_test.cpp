@@ -93,7 +93,9 @@ TEST(LogPump, PipesAndTheShellsLinesMeetWholeWithinTheLimit) {
     testing::TempDir dir;
     const auto log = dir / "app.log";
     constexpr std::uintmax_t kLimit = 100'000;
-    constexpr int kLinesPerWriter = 5'000;
+    // Some 170 kB in all, more than one generation: past a rotation, and yet each writer's last line within
+    // the two generations kept, however far one writer runs ahead of the other.
+    constexpr int kLinesPerWriter = 1'800;
     {
         LogPump pump(kLimit);
         pump.use(log, openForAppending(log));
@@ -121,9 +123,9 @@ TEST(LogPump, PipesAndTheShellsLinesMeetWholeWithinTheLimit) {
         for (auto& writer : writers) {
             writer.join();
         }
-        // Both pipes at their end: every line is in (bounded wait).
+        // Both pipes at their end: every line is in (bounded wait), in either generation.
         ASSERT_TRUE(testing::waitUntil([&] {
-            const std::string text = readFile(log);
+            const std::string text = readFile(dir / "app.log.1") + readFile(log);
             const std::string last = std::string(40, '.') + " " + std::to_string(kLinesPerWriter - 1) + "\n";
             return text.find("a " + last) != std::string::npos && text.find("b " + last) != std::string::npos;
         }));
