@@ -35,7 +35,10 @@ bool AppDelegate::english() const {
 
 void AppDelegate::backendAnswers() {
     if (std::exchange(firstAnswer_, false)) {
-        showFirstPage();
+        // The page loading since the window was made is this answer's, unless a server had to be started.
+        if (!homeFirst_ || !backend_.foundRunning()) {
+            showFirstPage();
+        }
     } else {
         page_.loadHome();
     }

@@ -34,7 +34,7 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
 
     // Application events.
     // The window is made (not shown) with its starting page loading, before the bus says whether this
-    // start is the one to run.
+    // start is the one to run; with the CRM's home page instead when this user's server already answers.
     void applicationStarting() override;
     // The window shows, with the starting page (or its words, until the view can be made).
     void applicationWillFinishLaunching() override;
@@ -92,6 +92,7 @@ class AppDelegate final : public platform::ApplicationEvents, private BackendLis
     bool pagesAsked_ = false;  // a quit waits for the pages' answers
     bool firstAnswer_ = true;  // the backend has not answered yet in this run
     bool windowOpened_ = false;
+    bool homeFirst_ = false;  // the window's first load was the home page: the server answered already
     platform::Platform& platform_;
 
     AppLog log_;  // with the notes made before it opened

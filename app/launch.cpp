@@ -16,11 +16,18 @@ void AppDelegate::buildWindow() {
     if (window_.window() != nullptr) {
         return;
     }
+    // Read before any page can commit and replace it.
+    page_.takeLastRun();
+    // This user's server already answering, and no page of the last run to bring back: the first load is
+    // the home page itself, which the page's process then draws first (no starting page before it).
+    homeFirst_ = !page_.hasLastRun() && backend_.answersAlready();
     // Titled in the language of this moment; a later change shows at the next start.
-    // The starting page from the view's first moment: the page's process starts while the window is built.
+    // The first page from the view's first moment: the page's process starts while the window is built.
     const Status starting{StatusKind::Starting};
-    page_.attach(window_.build(buildMenuBar(), page_, page_, log_, page_.statusDocument(starting),
-                               page_.statusWords(starting)));
+    // The look at the port's holder that every load of the backend's address needs was just made.
+    page_.attach(window_.build(buildMenuBar(), page_, page_, log_,
+                               homeFirst_ ? std::string() : page_.statusDocument(starting),
+                               page_.statusWords(starting), homeFirst_ ? config_.home : std::string()));
 }
 
 void AppDelegate::openWindow() {
@@ -41,9 +48,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         applicationWillTerminate();
         platform_.application.exit(0);
     });
-    page_.showStatus({StatusKind::Starting});
-    // Read before any page can commit and replace it.
-    page_.takeLastRun();
+    if (!homeFirst_) {
+        page_.showStatus({StatusKind::Starting});
+    }
     backend_.launch();
 }
 

@@ -76,6 +76,51 @@ TEST(Launch, AServerThatAlreadyAnswersIsShownWithNoBackendNoLogAndNoTunnel) {
     EXPECT_EQ(installed.fake.probe.urls.size(), 1u);
 }
 
+TEST(Launch, AServerAnsweringBeforeTheWindowIsTheViewsFirstLoadWithNoStartingPageAndNoSecondLoad) {
+    InstalledShell installed;
+    installed.fake.probe.nowAnswers = {true};
+    AppDelegate& shell = installed.launch({{.ready = true}});
+    installed.fake.queue.advance(30);
+    const auto& view = *installed.fake.desktop.webView;
+    EXPECT_EQ(view.settings.firstAddress, "http://127.0.0.1:8780/");
+    EXPECT_TRUE(view.settings.firstDocument.empty());
+    EXPECT_EQ(view.settings.firstWords, kStartingRu);  // still drawn while the view cannot be made
+    // Neither the starting page nor the home page a second time once the launch finds the server too.
+    EXPECT_TRUE(view.htmlLoads.empty());
+    EXPECT_TRUE(installed.homeLoads().empty());
+    EXPECT_EQ(installed.fake.probe.urls.size(), 1u);
+    EXPECT_TRUE(installed.fake.launcher.prepared.empty());
+    EXPECT_FALSE(shell.log().isOpen());
+}
+
+TEST(Launch, TheEarlyLookLeavesTheUsualStartWhenTheServerIsGoneByTheLaunchOrALastPageWaits) {
+    {
+        // Answered before the window, gone by the launch: the backend starts and its answer loads home.
+        InstalledShell installed;
+        installed.fake.probe.nowAnswers = {true};
+        installed.launch({{.ready = false}, {.ready = true}});
+        installed.fake.queue.advance(0.01);
+        ASSERT_EQ(installed.fake.launcher.prepared.size(), 1u);
+        installed.fake.queue.advance(1);
+        EXPECT_EQ(installed.homeLoads(), std::vector<std::string>{"http://127.0.0.1:8780/"});
+    }
+    {
+        // A page the last run left comes back with its history: the starting page first, as always, and
+        // no look before the window.
+        InstalledShell installed;
+        installed.fake.probe.nowAnswers = {true};
+        fs::create_directories(installed.config.stateDir);
+        testing::writeFile(installed.config.stateDir / "last-page",
+                           "[last page]\naddress=http://127.0.0.1:8780/deals/7\nhistory=c2Vzc2lvbjo=\n");
+        installed.launch({{.ready = true}});
+        installed.fake.queue.advance(1);
+        EXPECT_TRUE(installed.fake.probe.nowAsked.empty());
+        EXPECT_EQ(installed.fake.desktop.webView->settings.firstDocument, statusPageDocument(kStartingRu));
+        EXPECT_TRUE(installed.fake.desktop.webView->settings.firstAddress.empty());
+        EXPECT_EQ(installed.fake.desktop.webView->restored, std::vector<std::string>{"session:"});
+    }
+}
+
 TEST(Launch, WithAServerAlreadyAnsweringTheFirstLineOfTheShellsOpensThePrivateLog) {
     InstalledShell installed;
     AppDelegate& shell = installed.launch({{.ready = true}});

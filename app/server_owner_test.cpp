@@ -71,8 +71,10 @@ TEST(ServerOwner, AnotherUsersListenerAtLaunchGetsNoRequestAndNoBackendStartsAnd
         installed.fake.users.names[other] = c.name;
         AppDelegate& shell = installed.launch({{.ready = true}});
         installed.fake.queue.advance(30);
-        EXPECT_EQ(installed.fake.ports.asked, std::vector<int>{8780});
+        // Looked at before the window is made and at the launch; probed neither time.
+        EXPECT_EQ(installed.fake.ports.asked, (std::vector<int>{8780, 8780}));
         EXPECT_TRUE(installed.fake.probe.urls.empty()) << c.page;
+        EXPECT_TRUE(installed.fake.probe.nowAsked.empty()) << c.page;
         EXPECT_EQ(installed.fake.desktop.webView->htmlLoads.back(), statusPageDocument(c.page));
         EXPECT_TRUE(installed.homeLoads().empty());
         EXPECT_TRUE(installed.fake.launcher.prepared.empty());
@@ -88,7 +90,8 @@ TEST(ServerOwner, TheOwnUsersServerIsShownAfterChecksBeforeAndAfterTheProbe) {
     installed.fake.ports.holder = me();
     AppDelegate& shell = installed.launch({{.ready = true}});
     installed.fake.queue.advance(30);
-    EXPECT_EQ(installed.fake.ports.asked, (std::vector<int>{8780, 8780, 8780}));  // the last as it loads
+    // Before the window is made (its probe had no answer), before and after the launch's probe, as it loads.
+    EXPECT_EQ(installed.fake.ports.asked, (std::vector<int>{8780, 8780, 8780, 8780}));
     EXPECT_EQ(installed.homeLoads(), std::vector<std::string>{"http://127.0.0.1:8780/"});
     EXPECT_FALSE(shell.log().isOpen());
 }
@@ -96,14 +99,14 @@ TEST(ServerOwner, TheOwnUsersServerIsShownAfterChecksBeforeAndAfterTheProbe) {
 TEST(ServerOwner, AnAnswerWhoseOwnerCannotBeToldOrIsAnotherUserAfterTheProbeIsNotShown) {
     struct Case {
         const char* name;
-        std::vector<PortHolder> holders;  // before the probe, after it
+        std::vector<PortHolder> holders;  // before the window is made and the probe, after the probe
         bool english;
         std::string page;
         std::string logLine;
     };
     const Case cases[] = {
         {"no listener in the tables",
-         {{}, {}},
+         {{}, {}, {}},
          false,
          kUnknownRu,
          "the owner of the server answering on port 8780 cannot be told (no listener for 127.0.0.1:8780 in "
@@ -111,19 +114,20 @@ TEST(ServerOwner, AnAnswerWhoseOwnerCannotBeToldOrIsAnotherUserAfterTheProbeIsNo
          "kernel's socket tables): not shown"},
         {"tables unreadable",
          {{.kind = PortHolder::Kind::Unknown, .reason = "/proc/net/tcp: Permission denied"},
+          {.kind = PortHolder::Kind::Unknown, .reason = "/proc/net/tcp: Permission denied"},
           {.kind = PortHolder::Kind::Unknown, .reason = "/proc/net/tcp: Permission denied"}},
          true,
          kUnknownEn,
          "the owner of the server answering on port 8780 cannot be told (/proc/net/tcp: Permission denied): "
          "not shown"},
         {"another user's listener came while the probe was out",
-         {{}, anotherUser()},
+         {{}, {}, anotherUser()},
          true,
          heldEn("nobody"),
          "port 8780 is held by another user's program (nobody, uid " + std::to_string(::geteuid() + 1) +
              "): not shown"},
         {"the own user's listener was replaced by another user's",
-         {me(), anotherUser()},
+         {me(), me(), anotherUser()},
          false,
          heldRu("nobody"),
          "port 8780 is held by another user's program (nobody, uid " + std::to_string(::geteuid() + 1) +
@@ -228,14 +232,14 @@ TEST(ServerOwner, ReloadAndLinksOnACrmPageSendNothingToAPortAnotherUserHasTakenS
 TEST(ServerOwner, TheReadinessWaitChecksTheHolderBeforeLoadingHome) {
     struct Case {
         const char* name;
-        std::vector<PortHolder> holders;  // launch: before the probe; then the wait's checks
+        std::vector<PortHolder> holders;  // before the window, the launch's before its probe, the wait's
         bool waitAnswers;                 // the wait's first probe
         std::size_t waitProbes;
     };
     const Case cases[] = {
-        {"seen before the wait's first probe", {{}, anotherUser()}, false, 0},
-        {"seen after an answer", {{}, {}, anotherUser()}, true, 1},
-        {"seen after failed probes", {{}, {}, {}, anotherUser()}, false, 2},
+        {"seen before the wait's first probe", {{}, {}, anotherUser()}, false, 0},
+        {"seen after an answer", {{}, {}, {}, anotherUser()}, true, 1},
+        {"seen after failed probes", {{}, {}, {}, {}, anotherUser()}, false, 2},
     };
     for (const auto& c : cases) {
         InstalledShell installed;

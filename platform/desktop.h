@@ -372,6 +372,9 @@ struct WebViewSettings {
     // Loaded (as by WebView::loadHtml) as soon as the view exists, so that the page's process starts
     // while the rest of the window is built. None: the view stays empty until its first load.
     std::string firstDocument = {};
+    // Without a first document: an address loaded (as by WebView::loadUri) as soon as the view exists and
+    // its parts are in place, before the rest of the window is built.
+    std::string firstAddress = {};
     // The first document's words, drawn by the toolkit where the view cannot be made at once.
     std::string firstWords = {};
 };

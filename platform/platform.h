@@ -99,6 +99,9 @@ class HttpProbe {
   public:
     virtual ~HttpProbe() = default;
     virtual void get(const std::string& url, double timeoutSeconds, std::function<void(bool)> done) = 0;
+    // The same question answered on the spot, blocking the calling thread for at most `timeoutSeconds`:
+    // for a look before the main loop runs.
+    virtual bool answersNow(const std::string& url, double timeoutSeconds) = 0;
 };
 
 // Who holds a loopback port: the socket that takes TCP connections to 127.0.0.1:port, and its user.

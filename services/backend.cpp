@@ -66,6 +66,20 @@ void Backend::launch() {
     });
 }
 
+bool Backend::answersAlready() {
+    if (!resourceDir_ || !platform::isExecutableFile(*resourceDir_ / kBackendScript) ||
+        !portIsUsable(config_.port)) {
+        return false;  // the launch says why
+    }
+    const int port = static_cast<int>(config_.port);
+    const PortHolder holder = platform_.ports.loopbackListener(port);
+    if (holder.kind != PortHolder::Kind::Found || !portHolderAcceptable(holder, ::geteuid(), false)) {
+        return false;
+    }
+    return platform_.http.answersNow(config_.home, kEarlyProbeTimeoutSeconds) &&
+           portHolderAcceptable(platform_.ports.loopbackListener(port), ::geteuid(), true);
+}
+
 void Backend::probe(std::function<void(bool)> completion) {
     // The guard: an answer that arrives after this object is gone finds nothing to call.
     platform_.http.get(config_.home, kProbeTimeoutSeconds, scope_.guard(std::move(completion)));

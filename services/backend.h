@@ -32,7 +32,8 @@ inline constexpr const char* kBackendScript = "launcher.sh";  // in the resource
 inline constexpr int kReadinessRetries = 200;                 // at most 201 probes in one wait
 inline constexpr double kReadinessPauseSeconds = 0.3;         // from a failed answer to the next probe
 inline constexpr double kProbeTimeoutSeconds = 1.0;
-inline constexpr double kUserNameWaitSeconds = 2.0;  // then the refusal names the uid alone
+inline constexpr double kEarlyProbeTimeoutSeconds = 0.05;  // the window waits for it
+inline constexpr double kUserNameWaitSeconds = 2.0;        // then the refusal names the uid alone
 
 // How a child ended, for the log: "exit status 3", "signal 9 (SIGKILL)".
 std::string describeExit(const platform::ChildExit& how);
@@ -69,6 +70,11 @@ class Backend {
 
     // The launch: checks the installation and the port, then shows this user's server or starts one.
     void launch();
+    // Before the window's first load, on the spot: whether the launch is about to find this user's server
+    // answering, so that the first load can be its page. Only a listener of this user's is probed, for at
+    // most kEarlyProbeTimeoutSeconds; nothing listening (the usual start) costs one look at the port.
+    // A hint: the launch asks again and decides.
+    bool answersAlready();
     // Reload and Home come here first: true when a backend start takes them (one under way, or the
     // backend the shell started has ended and starts again), false when the page may simply load.
     bool startsForReload();

@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <deque>
+#include <utility>
+
 #include "tests/fake_platform.h"
 #include "tests/test_support.h"
 
@@ -198,6 +201,55 @@ TEST_F(BackendTest, AnotherUsersListenerAtTheLaunchGetsNoRequestAndNothingStarts
     EXPECT_TRUE(fake_.launcher.prepared.empty());
     EXPECT_EQ(listener_.answers, 0);
     EXPECT_EQ(listener_.kinds(), std::vector<StatusKind>{StatusKind::PortHeldByOtherUser});
+}
+
+TEST_F(BackendTest, TheLookBeforeTheWindowProbesOnlyThisUsersListenerAndReportsNothing) {
+    const PortHolder none{};
+    const PortHolder mine = foundFor(::geteuid());
+    const PortHolder other = foundFor(::geteuid() + 1);
+    struct Case {
+        const char* what;
+        std::deque<PortHolder> holders;  // before the probe, after it
+        std::deque<bool> answers;
+        bool probed;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"nothing listening", {none}, {true}, false, false},
+        {"another user's listener", {other}, {true}, false, false},
+        {"this user's server answering", {mine, mine}, {true}, true, true},
+        {"this user's listener not answering", {mine}, {false}, true, false},
+        {"another user's listener by the answer", {mine, other}, {true}, true, false},
+        {"an answer from no listener the kernel shows", {mine, none}, {true}, true, false},
+    };
+    for (const auto& c : cases) {
+        testing::FakePlatform fake;
+        fake.ports.next = c.holders;
+        fake.probe.nowAnswers = c.answers;
+        RecordingBackendListener listener;
+        Backend early(config_, resources(), fake.platform, log_, children_, listener);
+        EXPECT_EQ(early.answersAlready(), c.expected) << c.what;
+        EXPECT_EQ(!fake.probe.nowAsked.empty(), c.probed) << c.what;
+        if (c.probed) {
+            EXPECT_EQ(fake.probe.nowAsked.front(),
+                      std::make_pair(std::string("http://127.0.0.1:8780/"), kEarlyProbeTimeoutSeconds))
+                << c.what;
+        }
+        // Only a hint: nothing is said, logged or started.
+        EXPECT_TRUE(listener.statuses.empty()) << c.what;
+        EXPECT_EQ(listener.answers, 0) << c.what;
+        EXPECT_TRUE(fake.launcher.prepared.empty()) << c.what;
+        EXPECT_TRUE(fake.probe.urls.empty()) << c.what;
+    }
+    EXPECT_FALSE(log_.isOpen());
+    // A damaged installation is the launch's to report: no look at all.
+    testing::FakePlatform fake;
+    fake.probe.nowAnswers = {true};
+    RecordingBackendListener listener;
+    Backend damaged(config_, temp_ / "nowhere", fake.platform, log_, children_, listener);
+    EXPECT_FALSE(damaged.answersAlready());
+    EXPECT_TRUE(fake.ports.asked.empty());
+    EXPECT_TRUE(fake.probe.nowAsked.empty());
 }
 
 }  // namespace

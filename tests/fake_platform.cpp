@@ -196,6 +196,16 @@ void FakeProbe::get(const std::string& url, double timeoutSeconds, std::function
     queue_.postAfter(answer.seconds, [done = std::move(done), ready = answer.ready] { done(ready); });
 }
 
+bool FakeProbe::answersNow(const std::string& url, double timeoutSeconds) {
+    nowAsked.emplace_back(url, timeoutSeconds);
+    if (nowAnswers.empty()) {
+        return false;
+    }
+    const bool answered = nowAnswers.front();
+    nowAnswers.pop_front();
+    return answered;
+}
+
 FakePortOwners::FakePortOwners() : holder{.kind = platform::PortHolder::Kind::Found, .uid = ::geteuid()} {}
 
 platform::PortHolder FakePortOwners::loopbackListener(int port) {

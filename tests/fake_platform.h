@@ -124,6 +124,8 @@ class FakeProbe final : public platform::HttpProbe {
   public:
     explicit FakeProbe(FakeQueue& queue) : queue_(queue) {}
     void get(const std::string& url, double timeoutSeconds, std::function<void(bool)> done) override;
+    // From `nowAnswers` (when empty: not answered), the url and the limit recorded in `nowAsked`.
+    bool answersNow(const std::string& url, double timeoutSeconds) override;
 
     struct Answer {
         bool ready = false;
@@ -132,6 +134,8 @@ class FakeProbe final : public platform::HttpProbe {
     std::deque<Answer> answers;  // when empty: not ready, at once
     std::vector<std::string> urls;
     std::vector<double> timeouts;
+    std::deque<bool> nowAnswers;
+    std::vector<std::pair<std::string, double>> nowAsked;
 
   private:
     FakeQueue& queue_;

@@ -22,7 +22,8 @@ MainWindow::MainWindow(const Config& config, platform::Desktop& desktop, platfor
 
 platform::Window& MainWindow::build(std::vector<platform::Menu> menus, platform::PageEvents& page,
                                     platform::PageRequests& requests, platform::NoticeSink& notices,
-                                    std::string firstDocument, std::string firstWords) {
+                                    std::string firstDocument, std::string firstWords,
+                                    std::string firstAddress) {
     window_ = desktop_.createWindow({.title = "Halvik CRM",
                                      .contentWidth = kContentWidth,
                                      .contentHeight = kContentHeight,
@@ -34,6 +35,7 @@ platform::Window& MainWindow::build(std::vector<platform::Menu> menus, platform:
                                      .mainPageAddresses = backendAddressPrefixes(config_.port),
                                      .developerTools = config_.developerTools,
                                      .firstDocument = std::move(firstDocument),
+                                     .firstAddress = std::move(firstAddress),
                                      .firstWords = std::move(firstWords)},
                                     {*this, page, requests, notices});
     if (!menus.empty()) {

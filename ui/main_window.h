@@ -25,11 +25,12 @@ class MainWindow final : public platform::WindowEvents {
     MainWindow& operator=(const MainWindow&) = delete;
 
     // Makes the window, with `menus` in its strip and its page's events going to `page`, `requests` and
-    // `notices`, and puts it in its place, not shown yet, its view loading `firstDocument` from the start
-    // (`firstWords` drawn until the view can be made). Once per run.
+    // `notices`, and puts it in its place, not shown yet, its view loading `firstDocument` (or, without
+    // one, `firstAddress`) from the start (`firstWords` drawn until the view can be made). Once per run.
     platform::Window& build(std::vector<platform::Menu> menus, platform::PageEvents& page,
                             platform::PageRequests& requests, platform::NoticeSink& notices,
-                            std::string firstDocument = {}, std::string firstWords = {});
+                            std::string firstDocument = {}, std::string firstWords = {},
+                            std::string firstAddress = {});
     // Shows the window built for the first time, back in full screen when the last run left it there.
     void open();
     // The window, null before build().

@@ -65,8 +65,9 @@ class Page final : public platform::PageEvents, public platform::PageRequests {
     std::string statusWords(const Status& status) const;
     // The backend's home page, after the check of the port's holder.
     void loadHome();
-    // At launch: what the last run left of the page the user was on (only after an abnormal end).
+    // Before the first load: what the last run left of the page the user was on (only after an abnormal end).
     void takeLastRun() { revival_.takeLastRun(); }
+    bool hasLastRun() const { return revival_.hasLastRun(); }
     // The first page once the backend answers: the last run's (after the check), with its history; false
     // when there is none or it cannot be read, and the home page is for the caller to load.
     bool openLastRunsPage();

@@ -40,6 +40,9 @@ class TimedProbe final : public platform::HttpProbe {
             done(ready);
         });
     }
+    bool answersNow(const std::string& url, double timeoutSeconds) override {
+        return real_.answersNow(url, timeoutSeconds);
+    }
     const std::vector<Span>& spans() const { return *spans_; }
 
   private:

@@ -155,5 +155,43 @@ TEST(SoupProbe, IgnoresTheProxyEnvironment) {
     EXPECT_EQ(result, true);
 }
 
+TEST(SoupProbe, AskedOnTheSpotItAnswersTheSameWithinItsLimitAndRunsNothingOfTheMainLoop) {
+    testing::LoopbackServer answering(200);
+    testing::LoopbackServer redirecting(302, testing::LoopbackServer::Mode::Answer, "",
+                                        "Location: http://127.0.0.1:1/login\r\n");
+    testing::LoopbackServer silent(200, testing::LoopbackServer::Mode::Silent);
+    const struct {
+        std::string url;
+        bool answered;
+        double atLeast;  // seconds the answer may take at least: the limit for a silent server
+    } cases[] = {
+        {answering.url(), true, 0},
+        {redirecting.url(), true, 0},
+        {"http://127.0.0.1:" + std::to_string(testing::LoopbackServer::closedPort()) + "/", false, 0},
+        {silent.url(), false, 0.19},
+        {"http://127.0.0.1:70000/", false, 0},
+    };
+    SoupProbe probe;
+    GLibClock clock;
+    for (const auto& c : cases) {
+        bool mainLoopRan = false;
+        g_idle_add(
+            +[](gpointer ran) -> gboolean {
+                *static_cast<bool*>(ran) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &mainLoopRan);
+        const double start = clock.now();
+        EXPECT_EQ(probe.answersNow(c.url, 0.2), c.answered) << c.url;
+        const double took = clock.now() - start;
+        EXPECT_GE(took, c.atLeast) << c.url;
+        EXPECT_LT(took, 2.0) << c.url;
+        EXPECT_FALSE(mainLoopRan) << c.url;
+        waitUntil([&] { return mainLoopRan; }, 5);
+    }
+    EXPECT_EQ(answering.requests().size(), 1u);
+    EXPECT_EQ(redirecting.requests().size(), 1u);
+}
+
 }  // namespace
 }  // namespace halvik::platform

@@ -31,7 +31,12 @@ void preferLightTheme() {
     if (settings == nullptr) {
         return;
     }
-    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    // Set only when it changes: each setting reloads the whole theme (some 10 ms of the start).
+    gboolean dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    if (dark != FALSE) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    }
     gchar* name = nullptr;
     g_object_get(settings, "gtk-theme-name", &name, nullptr);
     const GCharPtr theme(name);

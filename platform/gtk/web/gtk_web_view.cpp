@@ -114,6 +114,8 @@ GtkWebView::GtkWebView(ShellWebContext* context, GObjectPtr<WebKitWebView> relat
     connections_.emplace_back(view, "notify::title", G_CALLBACK(&GtkWebView::titleNotified), this);
     if (context != nullptr && !settings.firstDocument.empty()) {
         loadHtml(settings.firstDocument);
+    } else if (context != nullptr && !settings.firstAddress.empty()) {
+        loadUri(settings.firstAddress);
     }
 }
 
