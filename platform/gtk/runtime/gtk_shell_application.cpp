@@ -172,12 +172,14 @@ GtkShellApplication::~GtkShellApplication() {
 int GtkShellApplication::run(ApplicationEvents& events) {
     events_ = &events;
     // GTK, the window and its first load before the bus: the registration's round trips (some 50 ms) then
-    // overlap the page's process starting. The bus is asked first whether another start holds the name: a
-    // second start needs no GTK of its own (the first shows its window), and the connection made meanwhile
-    // serves the registration below. Without an answer by then this start goes on as the first; without a
-    // display GtkApplication's own start fails as it always has.
+    // overlap the page's process starting. The bus is asked meanwhile, from the constructor on, whether
+    // another start holds the name: a second start makes no window or page of its own (the first shows its
+    // window), and the connection made for the question serves the registration below. GTK's own start
+    // (the display's connection) goes first, while the answer is on its way. Without an answer by then this
+    // start goes on as the first; without a display GtkApplication's own start fails as it always has.
     constexpr std::chrono::milliseconds kAnswerLimit{50};
-    if (!anotherRuns_->anotherRuns(kAnswerLimit) && gtk_init_check(nullptr, nullptr)) {
+    const bool display = gtk_init_check(nullptr, nullptr);
+    if (!anotherRuns_->anotherRuns(kAnswerLimit) && display) {
         runGuarded("application starting", [&] {
             preferLightTheme();
             events.applicationStarting();
