@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/proc_net_port_owners.h"
+#include "platform/kernel_port_owners.h"
 #include "platform/unique_fd.h"
 
 namespace {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "port-owner-check: no loopback listener could be made\n");
         return 1;
     }
-    halvik::platform::ProcNetPortOwners owners;
+    halvik::platform::KernelPortOwners owners;
     std::vector<double> micros;
     for (int i = 0; i < calls; ++i) {
         const auto start = std::chrono::steady_clock::now();

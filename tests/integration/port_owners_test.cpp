@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/proc_net_port_owners.h"
+#include "platform/kernel_port_owners.h"
 #include "platform/unique_fd.h"
 #include "tests/test_support.h"
 
@@ -46,7 +46,7 @@ int listenOn(const std::string& address, UniqueFd& socketFd) {
                     : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
 }
 
-TEST(ProcNetPortOwners, FindsThisProcesssLoopbackListenersWithItsUid) {
+TEST(KernelPortOwners, FindsThisProcesssLoopbackListenersWithItsUid) {
     struct Case {
         const char* address;
         bool takes127001;
@@ -54,7 +54,7 @@ TEST(ProcNetPortOwners, FindsThisProcesssLoopbackListenersWithItsUid) {
     const Case cases[] = {
         {"127.0.0.1", true}, {"0.0.0.0", true}, {"::", true}, {"::ffff:127.0.0.1", true}, {"::1", false},
     };
-    platform::ProcNetPortOwners owners;
+    platform::KernelPortOwners owners;
     for (const auto& c : cases) {
         UniqueFd listener;
         const int port = listenOn(c.address, listener);
@@ -72,9 +72,9 @@ TEST(ProcNetPortOwners, FindsThisProcesssLoopbackListenersWithItsUid) {
     }
 }
 
-TEST(ProcNetPortOwners, TablesThatCannotBeReadLeaveTheOwnerUnknownAndAMissingTcp6CountsAsEmpty) {
+TEST(KernelPortOwners, TablesThatCannotBeReadLeaveTheOwnerUnknownAndAMissingTcp6CountsAsEmpty) {
     testing::TempDir folder;
-    platform::ProcNetPortOwners owners(folder.path());
+    platform::KernelPortOwners owners(folder.path());
     PortHolder holder = owners.loopbackListener(8780);
     EXPECT_EQ(holder.kind, PortHolder::Kind::Unknown);
     EXPECT_NE(holder.reason.find((folder / "tcp").string()), std::string::npos) << holder.reason;
