@@ -60,7 +60,7 @@ PortHolder loopbackListenerInTables(const std::filesystem::path& folder, int por
 
 PortHolder loopbackListenerOverNetlink(int port) {
     std::string failure;
-    const auto listeners = tcpListenersOverNetlink(failure);
+    const auto listeners = tcpListenersOverNetlink(port, failure);
     return holderAmong(listeners, port, failure);
 }
 
@@ -69,7 +69,7 @@ PortHolder KernelPortOwners::loopbackListener(int port) {
         return loopbackListenerInTables(*tables_, port);
     }
     std::string failure;
-    auto listeners = tcpListenersOverNetlink(failure);
+    auto listeners = tcpListenersOverNetlink(port, failure);
     std::string reason;
     if (!listeners) {
         listeners = listenersInTables(kProcNet, reason);

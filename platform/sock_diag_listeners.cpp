@@ -25,7 +25,7 @@ struct ListenRequest {
     inet_diag_req_v2 body;
 };
 
-ListenRequest listenRequest(std::uint8_t family, std::uint32_t sequence) {
+ListenRequest listenRequest(std::uint8_t family, int port, std::uint32_t sequence) {
     ListenRequest request{};
     request.header.nlmsg_len = sizeof request;
     request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
@@ -34,6 +34,7 @@ ListenRequest listenRequest(std::uint8_t family, std::uint32_t sequence) {
     request.body.sdiag_family = family;
     request.body.sdiag_protocol = IPPROTO_TCP;
     request.body.idiag_states = 1u << TCP_LISTEN;
+    request.body.id.idiag_sport = htons(static_cast<std::uint16_t>(port));
     return request;
 }
 
@@ -57,9 +58,9 @@ UniqueFd diagSocket(std::string& failure) {
 }
 
 // One family's listeners appended to `listeners`.
-bool dumpFamily(int fd, std::uint8_t family, std::uint32_t sequence, std::vector<std::byte>& buffer,
+bool dumpFamily(int fd, std::uint8_t family, int port, std::uint32_t sequence, std::vector<std::byte>& buffer,
                 std::vector<ListenerRow>& listeners, std::string& failure) {
-    const ListenRequest request = listenRequest(family, sequence);
+    const ListenRequest request = listenRequest(family, port, sequence);
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     if (::sendto(fd, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
@@ -158,7 +159,7 @@ DumpPart readDumpPart(std::span<const std::byte> datagram, std::uint32_t sequenc
     return DumpPart::More;
 }
 
-std::optional<std::vector<ListenerRow>> tcpListenersOverNetlink(std::string& failure) {
+std::optional<std::vector<ListenerRow>> tcpListenersOverNetlink(int port, std::string& failure) {
     const UniqueFd fd = diagSocket(failure);
     if (!fd.valid()) {
         return std::nullopt;
@@ -167,7 +168,7 @@ std::optional<std::vector<ListenerRow>> tcpListenersOverNetlink(std::string& fai
     std::vector<ListenerRow> listeners;
     std::uint32_t sequence = 1;
     for (const std::uint8_t family : {AF_INET, AF_INET6}) {
-        if (!dumpFamily(fd.get(), family, sequence++, buffer, listeners, failure)) {
+        if (!dumpFamily(fd.get(), family, port, sequence++, buffer, listeners, failure)) {
             return std::nullopt;
         }
     }

@@ -13,9 +13,10 @@
 
 namespace halvik::platform {
 
-// The listeners in this network namespace, or none with `failure` saying why netlink could not answer
-// (no socket, a refused request, an error in the answer, no answer within a second).
-std::optional<std::vector<ListenerRow>> tcpListenersOverNetlink(std::string& failure);
+// The listeners on `port` in this network namespace (a kernel that does not filter dumps by port gives
+// the others as well), or none with `failure` saying why netlink could not answer (no socket, a refused
+// request, an error in the answer, no answer within a second).
+std::optional<std::vector<ListenerRow>> tcpListenersOverNetlink(int port, std::string& failure);
 
 // One datagram of a dump answer, read into `listeners`: More until the dump's end (NLMSG_DONE) is in it,
 // Failed (with `failure`) on an error message or a malformed one. Messages of other sequence numbers
