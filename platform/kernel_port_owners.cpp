@@ -73,7 +73,7 @@ PortHolder KernelPortOwners::loopbackListener(int port) {
     std::string reason;
     if (!listeners) {
         listeners = listenersInTables(kProcNet, reason);
-        reason += " (" + failure + ")";
+        reason += "; " + failure;
     }
     return holderAmong(listeners, port, reason);
 }
