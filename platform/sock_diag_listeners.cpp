@@ -137,7 +137,10 @@ DumpPart readDumpPart(std::span<const std::byte> datagram, std::uint32_t sequenc
                 return DumpPart::Failed;
             }
             std::memcpy(&error.error, payload.data(), sizeof error.error);
-            failure = systemError("answer", -error.error);
+            // The kernel sends a negative errno; anything else is no error number at all.
+            const bool isErrno = error.error < 0 && error.error > -4096;
+            failure = isErrno ? systemError("answer", -error.error)
+                              : "netlink answer: error " + std::to_string(error.error);
             return DumpPart::Failed;
         }
         if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY) {

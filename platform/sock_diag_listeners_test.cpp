@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace halvik::platform {
 namespace {
@@ -48,9 +49,10 @@ Bytes done(std::uint32_t sequence = kSequence) {
     return message(NLMSG_DONE, &status, sizeof status, sequence);
 }
 
-Bytes error(int number) {
+// The kernel's error message carries the negative errno.
+Bytes error(int value) {
     nlmsgerr body{};
-    body.error = -number;
+    body.error = value;
     return message(NLMSG_ERROR, &body, sizeof body);
 }
 
@@ -86,9 +88,11 @@ TEST(ReadDumpPart, ReadsListenersToTheEndAndStopsAtErrorsAndMessagesThatDoNotFit
         {"another request's end is passed over", done(7) + listener("::", 80, 0), DumpPart::More, 1, ""},
         {"a socket not listening is passed over", listener("127.0.0.1", 8780, 1000, TCP_ESTABLISHED) + done(),
          DumpPart::Done, 0, ""},
-        {"a refused request", error(EPERM), DumpPart::Failed, 0, "Operation not permitted"},
-        {"an error after listeners", listener("::", 80, 0) + error(ENOENT), DumpPart::Failed, 1,
+        {"a refused request", error(-EPERM), DumpPart::Failed, 0, "Operation not permitted"},
+        {"an error after listeners", listener("::", 80, 0) + error(-ENOENT), DumpPart::Failed, 1,
          "No such file or directory"},
+        {"an error number that is no errno", error(std::numeric_limits<int>::min()), DumpPart::Failed, 0,
+         "netlink answer: error"},
         {"an error without its number", message(NLMSG_ERROR, &fewBytes, 3), DumpPart::Failed, 0,
          "without its number"},
         {"a socket message cut short", message(SOCK_DIAG_BY_FAMILY, &fewBytes, sizeof fewBytes),
