@@ -8,9 +8,10 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -19,6 +20,7 @@ namespace halvik::platform {
 namespace {
 
 constexpr std::size_t kAnswerBuffer = 32 * 1024;  // the kernel fills dump datagrams up to 32 KiB
+constexpr int kMostReceives = 10'000;             // some 300,000 listeners a family
 
 struct ListenRequest {
     nlmsghdr header;
@@ -68,8 +70,9 @@ bool dumpFamily(int fd, std::uint8_t family, int port, std::uint32_t sequence, s
         failure = systemError("request", errno);
         return false;
     }
-    // Each receive either brings more of the dump or fails: the kernel ends every dump with NLMSG_DONE.
-    while (true) {
+    // Each receive brings more of the dump, its end (the kernel ends every dump with NLMSG_DONE) or a
+    // failure, within the socket's time limit.
+    for (int receives = 0; receives < kMostReceives; ++receives) {
         const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
         if (got < 0) {
             if (errno == EINTR) {
@@ -92,6 +95,8 @@ bool dumpFamily(int fd, std::uint8_t family, int port, std::uint32_t sequence, s
                 return false;
         }
     }
+    failure = "netlink answer: no end after " + std::to_string(kMostReceives) + " receives";
+    return false;
 }
 
 std::optional<ListenerRow> listenerOf(const inet_diag_msg& message) {
