@@ -19,7 +19,7 @@
 #include "platform/gtk/runtime/spawned_child.h"
 #include "platform/gtk/web/drawing_fallback.h"
 #include "platform/gtk/web/web_context.h"
-#include "platform/proc_net_port_owners.h"
+#include "platform/kernel_port_owners.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     halvik::platform::SoupProbe probe;
     halvik::platform::GtkDesktop desktop(application.gtkApplication(),
                                          halvik::platform::KeyFileSettings::defaultFile());
-    halvik::platform::ProcNetPortOwners ports;
+    halvik::platform::KernelPortOwners ports;
     halvik::platform::PasswordUserNames users;
     halvik::platform::Platform platform{application, clock, queue, launcher, probe, desktop, ports, users};
     // The window shows at once; the launch (the backend's start among it) waits for the page's sandbox

@@ -17,7 +17,7 @@
 #include "platform/gtk/runtime/password_user_names.h"
 #include "platform/gtk/runtime/soup_probe.h"
 #include "platform/gtk/runtime/spawned_child.h"
-#include "platform/proc_net_port_owners.h"
+#include "platform/kernel_port_owners.h"
 #include "tests/process_table.h"
 #include "tests/shell_parts.h"
 #include "tests/tunnel_restarts.h"
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     platform::SpawningLauncher launcher;
     platform::SoupProbe probe;
     platform::GtkDesktop desktop(nullptr, temp / "settings.ini");
-    platform::ProcNetPortOwners ports;
+    platform::KernelPortOwners ports;
     platform::PasswordUserNames users;
     platform::Platform platform{application, clock, queue, launcher, probe, desktop, ports, users};
     const Config config{9125, homeUrl(9125), temp / "data"};

@@ -19,7 +19,7 @@ done
 shift $((OPTIND - 1))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(port language tunnel_key navigation status_page listener_table)
+    targets=(port language tunnel_key navigation status_page listener_table sock_diag)
 fi
 
 "$root/scripts/setup.sh"

@@ -81,13 +81,8 @@ std::optional<int> rankOf(const std::vector<std::uint8_t>& address) {
     return std::nullopt;
 }
 
-struct Listener {
-    int rank;
-    uid_t uid;
-};
-
-// The row's listener on `port` that may take the connection, if the row is one.
-std::optional<Listener> listenerIn(std::string_view line, int port) {
+// The row's listener, if the row is one.
+std::optional<ListenerRow> listenerIn(std::string_view line) {
     // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
     const auto fields = words(line);
     if (fields.size() < 8 || !fields[0].ends_with(':') || fields[3] != kListenState) {
@@ -98,39 +93,30 @@ std::optional<Listener> listenerIn(std::string_view line, int port) {
     if (colon == std::string_view::npos || local.size() - colon - 1 != 4) {
         return std::nullopt;
     }
-    const auto address = addressBytes(local.substr(0, colon));
+    auto address = addressBytes(local.substr(0, colon));
     const auto localPort = number<unsigned>(local.substr(colon + 1), 16);
     const auto uid = number<uid_t>(fields[7], 10);
-    if (!address || !localPort || !uid || static_cast<int>(*localPort) != port) {
+    if (!address || !localPort || !uid) {
         return std::nullopt;
     }
-    const auto rank = rankOf(*address);
-    if (!rank) {
-        return std::nullopt;
-    }
-    return Listener{*rank, *uid};
+    return ListenerRow{.address = std::move(*address), .port = static_cast<int>(*localPort), .uid = *uid};
 }
 
 }  // namespace
 
-PortHolder loopbackListenerIn(std::string_view tcpTable, std::string_view tcp6Table, int port) {
+PortHolder loopbackListenerAmong(std::span<const ListenerRow> listeners, int port) {
     std::optional<int> best;
     std::set<uid_t> users;
-    for (const std::string_view table : {tcpTable, tcp6Table}) {
-        std::size_t at = 0;
-        while (at < table.size()) {
-            const std::size_t end = std::min(table.find('\n', at), table.size());
-            const auto listener = listenerIn(table.substr(at, end - at), port);
-            at = end + 1;
-            if (!listener || (best && listener->rank > *best)) {
-                continue;
-            }
-            if (!best || listener->rank < *best) {
-                best = listener->rank;
-                users.clear();
-            }
-            users.insert(listener->uid);
+    for (const ListenerRow& listener : listeners) {
+        const auto rank = listener.port == port ? rankOf(listener.address) : std::nullopt;
+        if (!rank || (best && *rank > *best)) {
+            continue;
         }
+        if (!best || *rank < *best) {
+            best = rank;
+            users.clear();
+        }
+        users.insert(listener.uid);
     }
     if (!best) {
         return {};
@@ -140,6 +126,25 @@ PortHolder loopbackListenerIn(std::string_view tcpTable, std::string_view tcp6Ta
                 .reason = "listeners of " + std::to_string(users.size()) + " users on the port"};
     }
     return {.kind = PortHolder::Kind::Found, .uid = *users.begin()};
+}
+
+std::vector<ListenerRow> listenersIn(std::string_view tcpTable, std::string_view tcp6Table) {
+    std::vector<ListenerRow> listeners;
+    for (const std::string_view table : {tcpTable, tcp6Table}) {
+        std::size_t at = 0;
+        while (at < table.size()) {
+            const std::size_t end = std::min(table.find('\n', at), table.size());
+            if (auto listener = listenerIn(table.substr(at, end - at))) {
+                listeners.push_back(std::move(*listener));
+            }
+            at = end + 1;
+        }
+    }
+    return listeners;
+}
+
+PortHolder loopbackListenerIn(std::string_view tcpTable, std::string_view tcp6Table, int port) {
+    return loopbackListenerAmong(listenersIn(tcpTable, tcp6Table), port);
 }
 
 }  // namespace halvik::platform

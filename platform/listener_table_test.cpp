@@ -1,10 +1,11 @@
-// The rule that finds the listener for 127.0.0.1:PORT in the kernel's TCP tables, on rows as this
-// (little-endian) machine's kernel writes them.
+// The rule that finds the listener for 127.0.0.1:PORT among the kernel's TCP listeners, on table rows as
+// this (little-endian) machine's kernel writes them.
 #include "platform/listener_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace halvik::platform {
 namespace {
@@ -126,6 +127,34 @@ TEST(LoopbackListenerIn, SkipsRowsThatAreNotWellFormed) {
         EXPECT_EQ(holder.kind, PortHolder::Kind::Found) << line;
         EXPECT_EQ(holder.uid, 65534u) << line;
     }
+}
+
+// The text tables and the netlink answers feed the same rule: a row's address comes out as the socket's
+// bytes in network order, as netlink gives them, with the port and uid.
+TEST(ListenersIn, GivesEachRowsAddressInNetworkOrderWithItsPortAndUid) {
+    const auto listeners = listenersIn(
+        kTcpHeader + listening(kV4Loopback, "1000") + row(std::string(kV4Any) + ":224C", "01", "7"),
+        kTcp6Header + listening(kV6MappedLoopback, "65534", "01BB"));
+    ASSERT_EQ(listeners.size(), 2u);
+    EXPECT_EQ(listeners[0].address, (std::vector<std::uint8_t>{127, 0, 0, 1}));
+    EXPECT_EQ(listeners[0].port, 8780);
+    EXPECT_EQ(listeners[0].uid, 1000u);
+    EXPECT_EQ(listeners[1].address,
+              (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1}));
+    EXPECT_EQ(listeners[1].port, 443);
+    EXPECT_EQ(listeners[1].uid, 65534u);
+}
+
+TEST(LoopbackListenerAmong, PassesOverListenersOnOtherPorts) {
+    const std::vector<ListenerRow> listeners{
+        {.address = {127, 0, 0, 1}, .port = 8781, .uid = 7},
+        {.address = std::vector<std::uint8_t>(16, 0), .port = 8780, .uid = 1000},
+        {.address = {127, 0, 0, 1}, .port = 8779, .uid = 7},
+    };
+    const PortHolder holder = loopbackListenerAmong(listeners, 8780);
+    EXPECT_EQ(holder.kind, PortHolder::Kind::Found);
+    EXPECT_EQ(holder.uid, 1000u);
+    EXPECT_EQ(loopbackListenerAmong(listeners, 80).kind, PortHolder::Kind::None);
 }
 
 }  // namespace

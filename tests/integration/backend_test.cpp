@@ -11,7 +11,7 @@
 #include "platform/gtk/runtime/password_user_names.h"
 #include "platform/gtk/runtime/soup_probe.h"
 #include "platform/gtk/runtime/spawned_child.h"
-#include "platform/proc_net_port_owners.h"
+#include "platform/kernel_port_owners.h"
 #include "tests/fake_platform.h"
 #include "tests/loopback_server.h"
 #include "tests/test_support.h"
@@ -88,7 +88,7 @@ class RealBackendTest : public ::testing::Test {
     platform::GLibMainQueue queue_;
     platform::SpawningLauncher launcher_;
     TimedProbe probe_;
-    platform::ProcNetPortOwners ports_;
+    platform::KernelPortOwners ports_;
     platform::PasswordUserNames users_;
     platform::Platform platform_;
     const int port_ = testing::LoopbackServer::closedPort();

@@ -62,8 +62,8 @@ kill_web_process "second kill"
 wait_for 20 not_responding_shown "$shot" || fail "second kill: no not-responding page (last shot $shot)"
 [ "$(revived_lines)" -eq 1 ] || fail "second kill: the page came back again: $(cat "$data/app.log")"
 echo "second kill: the not-responding page"
-press ctrl+r || fail "no window for Ctrl+R"
 before=$(shown /)
+press ctrl+r || fail "no window for Ctrl+R"
 expect_page / "$home" "Ctrl+R"
 before=$(shown /page2)
 click_same_link
