@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bare-webview URL\n");
         return 2;
     }
+    // BARE_SANDBOX=1: the page's process under bubblewrap, as the shell runs it, for a like-for-like start.
+    if (const char* sandbox = g_getenv("BARE_SANDBOX"); sandbox != nullptr && g_str_equal(sandbox, "1")) {
+        webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+    }
     GtkWidget* view = webkit_web_view_new();
     GtkWidget* window = windowFor(view, 1320, 880);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
