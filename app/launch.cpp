@@ -24,7 +24,7 @@ void AppDelegate::buildWindow() {
     // Titled in the language of this moment; a later change shows at the next start.
     // The first page from the view's first moment: the page's process starts while the window is built.
     const Status starting{StatusKind::Starting};
-    // The look at the port's holder that every load of the backend's address needs was just made.
+    // The home page first needs no look of its own at the port's holder: answersAlready() has just made it.
     page_.attach(window_.build(buildMenuBar(), page_, page_, log_,
                                homeFirst_ ? std::string() : page_.statusDocument(starting),
                                page_.statusWords(starting), homeFirst_ ? config_.home : std::string()));
