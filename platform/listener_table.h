@@ -24,6 +24,7 @@ struct ListenerRow {
     std::vector<std::uint8_t> address;  // 4 bytes (IPv4) or 16 (IPv6), in network order
     int port = 0;
     uid_t uid = 0;
+    friend bool operator==(const ListenerRow&, const ListenerRow&) = default;
 };
 
 // Found (with the uid; the user name is left empty), None, or Unknown when the listeners that would be

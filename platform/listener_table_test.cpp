@@ -135,14 +135,10 @@ TEST(ListenersIn, GivesEachRowsAddressInNetworkOrderWithItsPortAndUid) {
     const auto listeners = listenersIn(
         kTcpHeader + listening(kV4Loopback, "1000") + row(std::string(kV4Any) + ":224C", "01", "7"),
         kTcp6Header + listening(kV6MappedLoopback, "65534", "01BB"));
-    ASSERT_EQ(listeners.size(), 2u);
-    EXPECT_EQ(listeners[0].address, (std::vector<std::uint8_t>{127, 0, 0, 1}));
-    EXPECT_EQ(listeners[0].port, 8780);
-    EXPECT_EQ(listeners[0].uid, 1000u);
-    EXPECT_EQ(listeners[1].address,
-              (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1}));
-    EXPECT_EQ(listeners[1].port, 443);
-    EXPECT_EQ(listeners[1].uid, 65534u);
+    const std::vector<ListenerRow> expected{
+        {.address = {127, 0, 0, 1}, .port = 8780, .uid = 1000},
+        {.address = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1}, .port = 443, .uid = 65534}};
+    EXPECT_EQ(listeners, expected);
 }
 
 TEST(LoopbackListenerAmong, PassesOverListenersOnOtherPorts) {

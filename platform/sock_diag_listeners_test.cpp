@@ -117,14 +117,10 @@ TEST(ReadDumpPart, GivesEachListenersAddressInNetworkOrderWithItsPortAndUid) {
         readDumpPart(listener("127.0.0.1", 8780, 1000) + listener("::ffff:127.0.0.1", 443, 65534) + done(),
                      kSequence, listeners, failure),
         DumpPart::Done);
-    ASSERT_EQ(listeners.size(), 2u);
-    EXPECT_EQ(listeners[0].address, (std::vector<std::uint8_t>{127, 0, 0, 1}));
-    EXPECT_EQ(listeners[0].port, 8780);
-    EXPECT_EQ(listeners[0].uid, 1000u);
-    EXPECT_EQ(listeners[1].address,
-              (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1}));
-    EXPECT_EQ(listeners[1].port, 443);
-    EXPECT_EQ(listeners[1].uid, 65534u);
+    const std::vector<ListenerRow> expected{
+        {.address = {127, 0, 0, 1}, .port = 8780, .uid = 1000},
+        {.address = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1}, .port = 443, .uid = 65534}};
+    EXPECT_EQ(listeners, expected);
 }
 
 }  // namespace
